@@ -1,0 +1,30 @@
+// Byte codes <-> text through glibc iconv.
+//
+// Qt 6 carries no CP932 converter of its own, so every Shift_JIS step of the
+// programs comes through here. Nothing is ever dropped silently: a byte that is
+// not valid in the source code and a character that the target code cannot
+// hold both become "〓", the Japanese mark for a character that cannot be shown.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace Codes {
+
+// The code every file, socket line and converter call of the programs uses.
+inline constexpr const char *ShiftJis = "CP932";
+
+// Decodes bytes in the named iconv code. Invalid bytes become U+3013, one per byte.
+QString decode(const char *code, QByteArrayView bytes);
+
+// Encodes text into the named iconv code. Characters that the code cannot hold
+// become the code's own "〓" (or "?" where it has none).
+QByteArray encode(const char *code, QStringView text);
+
+// True when iconv can convert from the named code to Unicode.
+bool isKnown(const QByteArray &code);
+
+inline QString fromSjis(QByteArrayView bytes) { return decode(ShiftJis, bytes); }
+inline QByteArray toSjis(QStringView text) { return encode(ShiftJis, text); }
+
+} // namespace Codes

@@ -1,0 +1,37 @@
+// Message boxes and modal dialogs, through one seam that tests can answer
+// without a person. Every box carries the program's name as its title.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+namespace Prompts {
+
+enum class Icon { Warning, Information, Question };
+
+struct Box {
+    QString text;
+    Icon icon = Icon::Warning;
+    bool isQuestion = false;  // Yes/No rather than OK
+    bool defaultYes = false;  // the default button of a question
+};
+
+// An OK box.
+void Show(QWidget *parent, const QString &text, Icon icon);
+// A Yes/No box; true for Yes.
+bool Ask(QWidget *parent, const QString &text, Icon icon, bool defaultYes);
+// Shows a dialog modally and returns its result code.
+int RunModal(QDialog *dialog);
+
+// Test hooks. A responder answers every box (its result is the Yes/No answer);
+// a modal runner takes the place of QDialog::exec. Pass nullptr to restore.
+using Responder = std::function<bool(const Box &)>;
+using ModalRunner = std::function<int(QDialog *)>;
+void SetResponder(Responder responder);
+void SetModalRunner(ModalRunner runner);
+
+} // namespace Prompts

@@ -1,0 +1,89 @@
+// The TCP client control that each main window owns as `WSock`.
+//
+// Methods return at once; what happens later is told by events: Connect,
+// DataArrival, SendProgress, SendComplete, Close (the server closed the
+// connection) and Error. Events reach their handlers queued through the event
+// loop, never from inside Qt's own signal emission, so a handler may wait for
+// further events (a DataArrival handler may wait for more data and gets it).
+// A local Close raises no event, and events of a closed connection that are
+// still queued are dropped.
+//
+// RemoteHost may carry a port ("host:port" or "[v6-address]:port"), which wins
+// over RemotePort. A connection attempt that gets no answer within 30 seconds
+// raises Error, as do refused connections, unknown hosts and network errors.
+// A method that needs an open connection throws SocketError when there is none.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <stdexcept>
+
+class SocketError : public std::runtime_error {
+public:
+    explicit SocketError(const QString &text) : std::runtime_error(text.toStdString()) {}
+};
+
+// Error numbers of the Error event.
+enum SocketErrorNumber {
+    SckConnectionRefused = 10061,
+    SckHostNotFound = 11001,
+    SckTimedOut = 10060,
+    SckConnectionReset = 10054,
+    SckNetworkError = 10050,
+};
+
+class SocketControl : public QObject {
+    Q_OBJECT
+public:
+    explicit SocketControl(QObject *parent = nullptr);
+
+    QString RemoteHost() const { return remoteHost_; }
+    void SetRemoteHost(const QString &host) { remoteHost_ = host; }
+    int RemotePort() const { return remotePort_; }
+    void SetRemotePort(int port) { remotePort_ = port; }
+    int LocalPort() const { return localPort_; }
+    void SetLocalPort(int port) { localPort_ = port; }
+    qint64 BytesReceived() const { return socket_.bytesAvailable(); }
+    bool IsOpen() const { return socket_.state() == QAbstractSocket::ConnectedState; }
+
+    void Connect();
+    void SendData(const QByteArray &data);
+    // Moves up to maxLength waiting bytes (all of them when negative) into data.
+    void GetData(QByteArray &data, int type = 8, qint64 maxLength = -1);
+    void Close();
+
+    // The host and port that Connect uses for the current properties.
+    static void SplitHostPort(const QString &text, int defaultPort, QString *host, int *port);
+
+    // How long a connection attempt may go unanswered (30 seconds unless a test says otherwise).
+    void SetConnectTimeout(int ms) { connectTimeoutMs_ = ms; }
+
+signals:
+    void ConnectEvent();
+    void DataArrival(qint64 bytesTotal);
+    void SendProgress(qint64 bytesSent, qint64 bytesRemaining);
+    void SendComplete();
+    void CloseEvent();
+    void Error(int number, const QString &description, qint32 scode, const QString &source,
+               const QString &helpFile, qint32 helpContext, bool *cancelDisplay);
+
+private:
+    void post(std::function<void()> event);
+    void postError(int number, const QString &description);
+    void onSocketError(QAbstractSocket::SocketError error);
+
+    QTcpSocket socket_;
+    QTimer connectTimer_;
+    QString remoteHost_;
+    int remotePort_ = 0;
+    int localPort_ = 0;
+    quint64 generation_ = 0;   // changes at every Connect and Close; stale events are dropped
+    bool dataPosted_ = false;  // a DataArrival is queued and not yet delivered
+    bool wasConnected_ = false;
+    qint64 sentSinceComplete_ = 0;
+    int connectTimeoutMs_ = 30000;
+};

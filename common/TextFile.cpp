@@ -1,0 +1,137 @@
+#include "TextFile.h"
+
+#include "Codes.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace TextFile {
+
+namespace {
+
+bool isValidUtf8(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = p[i];
+        int follow = 0;
+        unsigned minimum = 0;
+        if (c < 0x80) { ++i; continue; }
+        if (c >= 0xC2 && c <= 0xDF) { follow = 1; minimum = 0x80; }
+        else if (c >= 0xE0 && c <= 0xEF) { follow = 2; minimum = 0x800; }
+        else if (c >= 0xF0 && c <= 0xF4) { follow = 3; minimum = 0x10000; }
+        else return false;
+        unsigned code = c & (0x3F >> follow);
+        for (int k = 1; k <= follow; ++k) {
+            if (i + k >= n || (p[i + k] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (p[i + k] & 0x3F);
+        }
+        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += follow + 1;
+    }
+    return true;
+}
+
+bool hasNonAscii(const QByteArray &bytes)
+{
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return true;
+    return false;
+}
+
+} // namespace
+
+Encoding Detect(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return Encoding::Utf8WithBom;
+    if (hasNonAscii(bytes) && isValidUtf8(bytes))
+        return Encoding::Utf8;
+    return Encoding::ShiftJis;
+}
+
+QString Decode(const QByteArray &bytes, Encoding *found)
+{
+    const Encoding encoding = Detect(bytes);
+    if (found)
+        *found = encoding;
+    switch (encoding) {
+    case Encoding::Utf8WithBom: return QString::fromUtf8(bytes.mid(3));
+    case Encoding::Utf8: return QString::fromUtf8(bytes);
+    case Encoding::ShiftJis: break;
+    }
+    return Codes::fromSjis(bytes);
+}
+
+QByteArray Encode(const QString &text, Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Utf8WithBom: return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case Encoding::Utf8: return text.toUtf8();
+    case Encoding::ShiftJis: break;
+    }
+    return Codes::toSjis(text);
+}
+
+QStringList SplitLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r' || c == u'\n') {
+            lines.append(text.mid(start, i - start));
+            if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+bool Exists(const QString &path)
+{
+    return QFileInfo(path).isFile();
+}
+
+void Remove(const QString &path)
+{
+    QFile file(path);
+    if (file.exists() && !file.remove())
+        throw FileError(path + QStringLiteral(" を削除出来ません: ") + file.errorString());
+}
+
+QByteArray ReadBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(path + QStringLiteral(" を読めません: ") + file.errorString());
+    return file.readAll();
+}
+
+QStringList ReadLines(const QString &path)
+{
+    return SplitLines(Decode(ReadBytes(path)));
+}
+
+void WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw FileError(path + QStringLiteral(" に書けません: ") + file.errorString());
+}
+
+void WriteText(const QString &path, const QString &text)
+{
+    WriteBytes(path, Codes::toSjis(text));
+}
+
+} // namespace TextFile

@@ -1,0 +1,11 @@
+#include "TickCount.h"
+
+#include <ctime>
+
+uint32_t TickCount()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const uint64_t ms = uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
+    return uint32_t(ms);
+}

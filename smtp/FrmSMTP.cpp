@@ -1,0 +1,184 @@
+#include "FrmSMTP.h"
+
+#include "DataFolder.h"
+#include "ModSMTP.h"
+#include "ProgramEnd.h"
+#include "TextFile.h"
+
+#include <QCloseEvent>
+#include <QPalette>
+
+namespace {
+
+QLabel *makeLabel(QWidget *parent, int index, const QString &caption, int left, int top, int width)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setObjectName(QStringLiteral("LblMongon%1").arg(index));
+    FixedWindow::Place(label, left, top, width, 252);
+    return label;
+}
+
+QLineEdit *makeLine(QWidget *parent, const char *name, int left, int top, int width)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    FixedWindow::Place(box, left, top, width, 312);
+    FixedWindow::SelectAllOnFocus(box);
+    return box;
+}
+
+MultiLineBox *makeMultiLine(QWidget *parent, const char *name, int left, int top, int width, int height,
+                            bool horizontal)
+{
+    auto *box = new MultiLineBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->SetScrollBars(horizontal, horizontal);
+    FixedWindow::Place(box, left, top, width, height);
+    FixedWindow::SelectAllOnFocus(box);
+    return box;
+}
+
+void setColours(QWidget *box, const QColor &base, const QColor &text)
+{
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::Text, text);
+    box->setPalette(p);
+}
+
+// The lines of a text file joined by CR LF, without a line end after the last.
+QString joinedLines(const QString &path)
+{
+    return TextFile::ReadLines(path).join(QStringLiteral("\r\n"));
+}
+
+} // namespace
+
+FrmSMTP::FrmSMTP(QWidget *parent) : FixedWindow(parent)
+{
+    setObjectName(QStringLiteral("FrmSMTP"));
+    setWindowTitle(QStringLiteral("SMTP - ﾒｲﾙ送信"));
+    buildControls();
+    Form_Load();
+}
+
+void FrmSMTP::buildControls()
+{
+    LblMongon[0] = makeLabel(this, 0, QStringLiteral("To:(ﾒｲﾙｱﾄﾞﾚｽ)"), 60, 60, 1392);
+    CmbTo = new QComboBox(this);
+    CmbTo->setObjectName(QStringLiteral("CmbTo"));
+    CmbTo->setEditable(true);
+    CmbTo->setInsertPolicy(QComboBox::NoInsert);
+    Place(CmbTo, 1560, 60, 4812, 276);
+    SelectAllOnFocus(CmbTo);
+    LblMongon[5] = makeLabel(this, 5, QStringLiteral("To:(名前)"), 6420, 60, 1092);
+    EdtToName = makeLine(this, "EdtToName", 7620, 60, 2832);
+
+    LblMongon[1] = makeLabel(this, 1, QStringLiteral("Cc:(ﾒｲﾙｱﾄﾞﾚｽ)"), 60, 420, 1392);
+    EdtCc = makeLine(this, "EdtCc", 1560, 420, 4812);
+    LblMongon[6] = makeLabel(this, 6, QStringLiteral("Cc:(名前)"), 6420, 420, 1092);
+    EdtCcName = makeLine(this, "EdtCcName", 7620, 420, 2832);
+
+    LblMongon[2] = makeLabel(this, 2, QStringLiteral("From:(ﾒｲﾙｱﾄﾞﾚｽ)"), 60, 840, 1392);
+    EdtBcc = makeLine(this, "EdtBcc", 1560, 840, 4812);
+    LblMongon[7] = makeLabel(this, 7, QStringLiteral("From:(名前)"), 6420, 840, 1092);
+    EdtFromName = makeLine(this, "EdtFromName", 7620, 840, 2832);
+
+    LblMongon[3] = makeLabel(this, 3, QStringLiteral("Subject"), 60, 1200, 1392);
+    EdtSubject = makeLine(this, "EdtSubject", 1560, 1200, 8892);
+    LblMongon[4] = makeLabel(this, 4, QStringLiteral("SMTP ｻｰﾊﾞ 名"), 60, 1560, 1392);
+    EdtSMTPIP = makeLine(this, "EdtSMTPIP", 1560, 1560, 8892);
+
+    EdtSig = makeMultiLine(this, "EdtSig", 60, 1920, 4212, 792, false);
+    setColours(EdtSig, palette().color(QPalette::Window).darker(130), palette().color(QPalette::Text));
+    EdtHead = makeMultiLine(this, "EdtHead", 4320, 1980, 6132, 3012, true);
+    setColours(EdtHead, QColor(0, 128, 0), Qt::white);
+    EdtLog = makeMultiLine(this, "EdtLog", 60, 2760, 4212, 2232, true);
+    setColours(EdtLog, palette().color(QPalette::Highlight), palette().color(QPalette::HighlightedText));
+    EdtBun = makeMultiLine(this, "EdtBun", 60, 5040, 10392, 4392, true);
+
+    BtnSend = new QPushButton(QStringLiteral("送信(&S)"), this);
+    BtnSend->setObjectName(QStringLiteral("BtnSend"));
+    Place(BtnSend, 60, 9480, 2112, 492);
+    BtnPSend = new QPushButton(QStringLiteral("POP3.Exe からの送信(&P)"), this);
+    BtnPSend->setObjectName(QStringLiteral("BtnPSend"));
+    Place(BtnPSend, 2220, 9480, 2112, 492);
+    BtnPSend->setEnabled(false);
+    BtnPSend->setVisible(false);
+    BtnEnd = new QPushButton(QStringLiteral("終了(&E)"), this);
+    BtnEnd->setObjectName(QStringLiteral("BtnEnd"));
+    Place(BtnEnd, 8880, 9480, 1572, 492);
+    for (QPushButton *b : {BtnSend, BtnPSend, BtnEnd})
+        b->setAutoDefault(false);
+
+    LblMongon2 = new QLabel(this);
+    LblMongon2->setObjectName(QStringLiteral("LblMongon2"));
+    LblMongon2->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Place(LblMongon2, 60, 10020, 10392, 432);
+
+    Tim = new QTimer(this);
+    Tim->setObjectName(QStringLiteral("Tim"));
+    Tim->setInterval(1);
+    WSock = new SocketControl(this);
+    WSock->setObjectName(QStringLiteral("WSock"));
+
+    connect(Tim, &QTimer::timeout, this, &FrmSMTP::Tim_Timer);
+    connect(BtnEnd, &QPushButton::clicked, this, &FrmSMTP::BtnEnd_Click);
+}
+
+void FrmSMTP::Form_Load()
+{
+    const QString ccPath = DataPath(QStringLiteral("Cc.Txt"));
+    if (TextFile::Exists(ccPath)) {
+        const QStringList lines = TextFile::ReadLines(ccPath);
+        EdtCc->setText(lines.isEmpty() ? QString() : lines.first());
+        TextFile::Remove(ccPath);
+    }
+    const QString sigPath = DataPath(QStringLiteral("Sig.Txt"));
+    EdtSig->SetText(TextFile::Exists(sigPath) ? joinedLines(sigPath) : SignatureAdvice);
+
+    SetFixedTwips(10512, 10512);
+    CentreOnScreen();
+    GetAddress();
+
+    EdtSMTPIP->setText(ModSMTP::ReadSetting(QStringLiteral("Server"), ServerAdvice, 128));
+    MessageIDTail = ModSMTP::ReadSetting(QStringLiteral("MessageID"), QStringLiteral(" "), 256).trimmed();
+    BccAddress = ModSMTP::ReadSetting(QStringLiteral("Bcc"), QStringLiteral(" "), 256).trimmed();
+    HelloName = ModSMTP::ReadSetting(QStringLiteral("Hello"), QStringLiteral("halvek"), 256).trimmed();
+
+    Tim->start();
+}
+
+void FrmSMTP::GetAddress()
+{
+    for (int n = 1;; ++n) {
+        const QString key = QStringLiteral("Address%1").arg(n, 2, 10, QChar(u'0'));
+        const QString value = ModSMTP::ReadSetting(key, QStringLiteral("NO"), 128);
+        if (value == u"NO")
+            break;
+        CmbTo->addItem(value);
+    }
+    CmbTo->setEditText(QString());
+}
+
+void FrmSMTP::Tim_Timer()
+{
+    Tim->stop();
+    ModSMTP::Interactive = true;
+}
+
+void FrmSMTP::BtnEnd_Click()
+{
+    close();
+}
+
+void FrmSMTP::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    EndProgram();
+}
+
+void FrmSMTP::Form_Terminate()
+{
+    EndProgram();
+}

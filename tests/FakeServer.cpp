@@ -1,0 +1,199 @@
+#include "FakeServer.h"
+
+#include <QTimer>
+
+namespace {
+
+QByteArray unescape(const QString &text)
+{
+    const QByteArray in = text.toUtf8();
+    QByteArray out;
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] != '\\' || i + 1 >= in.size()) {
+            out.append(in[i]);
+            continue;
+        }
+        const char c = in[++i];
+        switch (c) {
+        case 'r': out.append('\r'); break;
+        case 'n': out.append('\n'); break;
+        case 't': out.append('\t'); break;
+        case 'e': out.append('\x1b'); break;
+        case 'x':
+            out.append(char(in.mid(i + 1, 2).toInt(nullptr, 16)));
+            i += 2;
+            break;
+        default: out.append(c);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+FakeServer::FakeServer(QObject *parent) : QObject(parent)
+{
+    server_.listen(QHostAddress::LocalHost, 0);
+    connect(&server_, &QTcpServer::newConnection, this, &FakeServer::onNewConnection);
+}
+
+FakeServer::~FakeServer()
+{
+    if (client_)
+        client_->abort();
+}
+
+FakeServer::Script FakeServer::Parse(const QString &text)
+{
+    Script script;
+    for (const QString &raw : text.split(u'\n')) {
+        const QString line = raw.endsWith(u'\r') ? raw.chopped(1) : raw;
+        const QString t = line.trimmed();
+        if (t.isEmpty() || t.startsWith(u'#'))
+            continue;
+        if (line.startsWith(QStringLiteral(">> ")))
+            script.append({Step::Send, unescape(line.mid(3)), 0});
+        else if (line.startsWith(QStringLiteral("> ")))
+            script.append({Step::Send, line.mid(2).toUtf8() + "\r\n", 0});
+        else if (line == QStringLiteral(">"))
+            script.append({Step::Send, "\r\n", 0});
+        else if (line == QStringLiteral("< *"))
+            script.append({Step::ExpectAny, {}, 0});
+        else if (line.startsWith(QStringLiteral("< ")))
+            script.append({Step::Expect, line.mid(2).toUtf8(), 0});
+        else if (t.startsWith(QStringLiteral("pause ")))
+            script.append({Step::Pause, {}, t.mid(6).toInt()});
+        else if (t == QStringLiteral("close"))
+            script.append({Step::Close, {}, 0});
+        else if (t == QStringLiteral("wait-close"))
+            script.append({Step::WaitClose, {}, 0});
+        else
+            qFatal("FakeServer: cannot read script line \"%s\"", qPrintable(line));
+    }
+    return script;
+}
+
+void FakeServer::AddConnection(const Script &script)
+{
+    scripts_.append(script);
+}
+
+QString FakeServer::HostText() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(Port());
+}
+
+bool FakeServer::Finished() const
+{
+    return accepted_ == scripts_.size() && next_ >= current_.size() && !pausing_;
+}
+
+QStringList FakeServer::ReceivedLines() const
+{
+    QStringList lines = QString::fromLatin1(received_).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+void FakeServer::onNewConnection()
+{
+    QTcpSocket *socket = server_.nextPendingConnection();
+    if (accepted_ >= scripts_.size()) {
+        fail(QStringLiteral("a connection came that no script was written for"));
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    if (client_) {
+        client_->abort();
+        client_->deleteLater();
+    }
+    client_ = socket;
+    current_ = scripts_[accepted_++];
+    next_ = 0;
+    pending_.clear();
+    clientClosed_ = false;
+    connect(client_, &QTcpSocket::readyRead, this, &FakeServer::onReadyRead);
+    connect(client_, &QTcpSocket::disconnected, this, [this, socket] {
+        if (socket != client_)
+            return;
+        clientClosed_ = true;
+        run();
+    });
+    run();
+}
+
+void FakeServer::onReadyRead()
+{
+    const QByteArray data = client_->readAll();
+    received_ += data;
+    pending_ += data;
+    run();
+}
+
+void FakeServer::fail(const QString &text)
+{
+    if (failure_.isEmpty())
+        failure_ = text;
+}
+
+void FakeServer::run()
+{
+    while (!pausing_ && failure_.isEmpty() && next_ < current_.size()) {
+        const Step &step = current_[next_];
+        switch (step.kind) {
+        case Step::Send:
+            if (clientClosed_) {
+                fail(QStringLiteral("the client closed the connection before the server could send \"%1\"")
+                         .arg(QString::fromUtf8(step.data).trimmed()));
+                return;
+            }
+            client_->write(step.data);
+            ++next_;
+            break;
+        case Step::Expect:
+        case Step::ExpectAny: {
+            const qsizetype lf = pending_.indexOf('\n');
+            if (lf < 0) {
+                if (clientClosed_)
+                    fail(QStringLiteral("expected the line \"%1\" but the client closed the connection")
+                             .arg(QString::fromUtf8(step.data)));
+                return;
+            }
+            QByteArray line = pending_.left(lf);
+            pending_.remove(0, lf + 1);
+            if (!line.endsWith('\r')) {
+                fail(QStringLiteral("the client ended the line \"%1\" without CR LF").arg(QString::fromUtf8(line)));
+                return;
+            }
+            line.chop(1);
+            if (step.kind == Step::Expect && line != step.data) {
+                fail(QStringLiteral("expected the line \"%1\" but the client sent \"%2\"")
+                         .arg(QString::fromUtf8(step.data), QString::fromUtf8(line)));
+                return;
+            }
+            ++next_;
+            break;
+        }
+        case Step::Pause:
+            pausing_ = true;
+            QTimer::singleShot(step.ms, this, [this] {
+                pausing_ = false;
+                ++next_;
+                run();
+            });
+            return;
+        case Step::Close:
+            client_->flush();
+            client_->disconnectFromHost();
+            ++next_;
+            break;
+        case Step::WaitClose:
+            if (!clientClosed_)
+                return;
+            ++next_;
+            break;
+        }
+    }
+}

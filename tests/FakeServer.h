@@ -1,0 +1,81 @@
+// A scripted fake TCP server for protocol tests.
+//
+// It listens on 127.0.0.1 at a free port and plays one script for each
+// connection it accepts, in order. It runs on the test thread's event loop, so
+// the client's own waits serve it; it never asserts anything itself: a test
+// reads Failure() (the first mismatch in plain words, or empty) and Finished().
+//
+// Script language, one step per line (blank lines and lines starting with "#"
+// are ignored):
+//
+//   > text        write text and CR LF, as one write
+//   >> text       write text with escapes \r \n \t \e (ESC) \xHH \\, nothing added
+//   < text        the client's next line must be exactly text (it must end in CR LF)
+//   < *           the client's next line may be anything
+//   pause N       wait N milliseconds before the next step
+//   close         close the connection
+//   wait-close    wait until the client closes the connection
+//
+// Steps that carry large data are added from C++ with Step::Send.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+class FakeServer : public QObject {
+    Q_OBJECT
+public:
+    struct Step {
+        enum Kind { Send, Expect, ExpectAny, Pause, Close, WaitClose } kind;
+        QByteArray data;  // bytes to send, or the expected line
+        int ms = 0;
+        static Step send(QByteArray bytes) { return {Send, std::move(bytes), 0}; }
+    };
+    using Script = QList<Step>;
+
+    explicit FakeServer(QObject *parent = nullptr);
+    ~FakeServer() override;
+
+    static Script Parse(const QString &text);
+
+    // Adds the script for the next connection to be accepted.
+    void AddConnection(const Script &script);
+    void AddConnection(const QString &scriptText) { AddConnection(Parse(scriptText)); }
+
+    quint16 Port() const { return server_.serverPort(); }
+    // "127.0.0.1:port", the host text for the programs' server boxes.
+    QString HostText() const;
+
+    QString Failure() const { return failure_; }
+    // Every script has been played to its end.
+    bool Finished() const;
+    // Everything the clients sent, all connections together.
+    QByteArray Received() const { return received_; }
+    // The lines the clients sent, without their line ends.
+    QStringList ReceivedLines() const;
+    int Connections() const { return accepted_; }
+    // The connection is still open (from the server's side).
+    bool ClientConnected() const { return client_ && client_->state() == QAbstractSocket::ConnectedState; }
+
+private:
+    void onNewConnection();
+    void onReadyRead();
+    void run();
+    void fail(const QString &text);
+
+    QTcpServer server_;
+    QTcpSocket *client_ = nullptr;
+    QList<Script> scripts_;
+    int accepted_ = 0;
+    Script current_;
+    qsizetype next_ = 0;
+    bool pausing_ = false;
+    bool clientClosed_ = false;
+    QByteArray pending_;   // client bytes not yet matched by an expect step
+    QByteArray received_;
+    QString failure_;
+};

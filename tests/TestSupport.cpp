@@ -1,0 +1,69 @@
+#include "TestSupport.h"
+
+#include "Codes.h"
+#include "DataFolder.h"
+#include "ProgramEnd.h"
+
+#include <QDir>
+#include <QFile>
+
+TestEnvironment::TestEnvironment()
+{
+    qputenv(DataFolderVariable, dir_.path().toUtf8());
+    ResetEndRequest();
+    SetEndHandler([this] { ++endRequests; });
+    Prompts::SetResponder([this](const Prompts::Box &box) {
+        boxes.append(box);
+        if (!box.isQuestion || answers.empty())
+            return true;
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    });
+}
+
+TestEnvironment::~TestEnvironment()
+{
+    Prompts::SetResponder(nullptr);
+    Prompts::SetModalRunner(nullptr);
+    SetEndHandler(nullptr);
+    ResetEndRequest();
+    qunsetenv(DataFolderVariable);
+}
+
+QString TestEnvironment::Path(const QString &fileName) const
+{
+    return QDir(dir_.path()).filePath(fileName);
+}
+
+void TestEnvironment::WriteFile(const QString &fileName, const QByteArray &bytes) const
+{
+    QFile f(Path(fileName));
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot write the fixture %s", qPrintable(fileName));
+    f.write(bytes);
+}
+
+QByteArray TestEnvironment::ReadFile(const QString &fileName) const
+{
+    QFile f(Path(fileName));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool TestEnvironment::FileExists(const QString &fileName) const
+{
+    return QFile::exists(Path(fileName));
+}
+
+QStringList TestEnvironment::BoxTexts() const
+{
+    QStringList texts;
+    for (const Prompts::Box &b : boxes)
+        texts.append(b.text);
+    return texts;
+}
+
+QByteArray Sjis(const QString &text)
+{
+    return Codes::toSjis(text);
+}

@@ -1,0 +1,38 @@
+// What every test of the programs shares: a data folder of its own, message
+// boxes answered without a person, and the program's end recorded instead of
+// carried out.
+#pragma once
+
+#include "Prompts.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <deque>
+
+class TestEnvironment {
+public:
+    TestEnvironment();
+    ~TestEnvironment();
+
+    QString Path(const QString &fileName) const;
+    void WriteFile(const QString &fileName, const QByteArray &bytes) const;
+    QByteArray ReadFile(const QString &fileName) const;
+    bool FileExists(const QString &fileName) const;
+
+    // The boxes shown so far.
+    QList<Prompts::Box> boxes;
+    // Answers for the coming questions, Yes when none is left.
+    std::deque<bool> answers;
+    QStringList BoxTexts() const;
+
+    int endRequests = 0;
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Shift_JIS bytes of a text, for fixtures.
+QByteArray Sjis(const QString &text);

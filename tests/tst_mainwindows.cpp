@@ -1,0 +1,209 @@
+// Both main windows load offscreen with their layout, settings and start-up files.
+#include "FixedWindow.h"
+#include "FrmPOP3.h"
+#include "FrmSMTP.h"
+#include "ModPOP3.h"
+#include "ModSMTP.h"
+#include "TestSupport.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+namespace {
+
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(FixedWindow::Twips(left), FixedWindow::Twips(top), FixedWindow::Twips(width),
+                 FixedWindow::Twips(height));
+}
+
+bool centred(const QWidget &w)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    return std::abs(w.x() - (screen.width() - w.width()) / 2) <= 1
+           && std::abs(w.y() - (screen.height() - w.height()) / 2) <= 1;
+}
+
+} // namespace
+
+class TestMainWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void mailboxWindowLayout()
+    {
+        TestEnvironment env;
+        FrmPOP3 w;
+        QCOMPARE(w.windowTitle(), QStringLiteral("POP3 - メイルボックスチェック"));
+        QCOMPARE(w.size(), QSize(FixedWindow::Twips(10512), FixedWindow::Twips(10512)));
+        QVERIFY(centred(w));
+        QCOMPARE(w.LstHead->geometry(), twipsRect(60, 60, 10392, 1992));
+        QCOMPARE(w.EdtLog->geometry(), twipsRect(1920, 2100, 8532, 1692));
+        QCOMPARE(w.LstMail->geometry(), twipsRect(60, 2520, 1812, 6312));
+        QCOMPARE(w.EdtBun->geometry(), twipsRect(1920, 3840, 8532, 5652));
+        QCOMPARE(w.BtnEnd->geometry(), twipsRect(9180, 9540, 1272, 492));
+        QCOMPARE(w.LblMongon[0]->geometry(), twipsRect(60, 10080, 10392, 372));
+        const QList<QPair<QPushButton *, QString>> captions = {
+            {w.BtnHensin, u"返信(&R)"_qs}, {w.BtnLogIn, u"ﾛｸﾞｲﾝ(&L)"_qs}, {w.BtnMail, u"ﾒｲﾙ一覧(&M)"_qs},
+            {w.BtnGetHead, u"ﾍｯﾀﾞ受信(&H)"_qs}, {w.BtnDel, u"ﾒｲﾙ削除(&D)"_qs},
+            {w.BtnEdtCls, u"ﾃﾞｰﾀｸﾘｱ(&C)"_qs}, {w.BtnLogOut, u"ﾛｸﾞｱｳﾄ(&O)"_qs}, {w.BtnEnd, u"終了(&E)"_qs}};
+        for (const auto &[button, caption] : captions)
+            QCOMPARE(button->text(), caption);
+        QVERIFY(w.BtnLogIn->isDefault());
+        QCOMPARE(w.LblMongon[1]->text(), QStringLiteral("ﾒｲﾙ一覧(&I)"));
+        QVERIFY(w.LstHead->toolTip().startsWith(QStringLiteral("ﾀﾞﾌﾞﾙｸﾘｯｸすると")));
+        QCOMPARE(w.LstMail->count(), 1);
+        QCOMPARE(w.LstMail->item(0)->text(), QStringLiteral("ﾒｲﾙ一覧"));
+        QVERIFY(w.EdtBun->font().families().contains(QStringLiteral("IPAMincho")));
+        QCOMPARE(w.EdtBun->font().pointSizeF(), 9.0);
+    }
+
+    void mailboxSettingsAtLoad_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("ownAddress");
+        QTest::addColumn<bool>("ownDecoder");
+        QTest::newRow("no POP3.Ini") << QByteArray() << ModPOP3::DefaultFromAddress << false;
+        QTest::newRow("MyDeCode 1") << QByteArray("[POP3]\r\nFromAddress=me@example.jp\r\nMyDeCode=1\r\n")
+                                    << "me@example.jp" << true;
+        QTest::newRow("MyDeCode 2") << QByteArray("[POP3]\r\nMyDeCode=2\r\n") << ModPOP3::DefaultFromAddress << false;
+        QTest::newRow("MyDeCode yes") << QByteArray("[POP3]\r\nMyDeCode=yes\r\n") << ModPOP3::DefaultFromAddress << false;
+        QTest::newRow("MyDeCode on") << QByteArray("[POP3]\r\nMyDeCode=on\r\n") << ModPOP3::DefaultFromAddress << false;
+    }
+    void mailboxSettingsAtLoad()
+    {
+        QFETCH(QByteArray, ini);
+        TestEnvironment env;
+        if (!ini.isEmpty())
+            env.WriteFile(QStringLiteral("POP3.Ini"), ini);
+        ModPOP3::UseOwnDecoder = !ModPOP3::UseOwnDecoder;
+        FrmPOP3 w;
+        QTEST(ModPOP3::OwnAddress, "ownAddress");
+        QTEST(ModPOP3::UseOwnDecoder, "ownDecoder");
+    }
+
+    void mailboxClearButtonAndEnd()
+    {
+        TestEnvironment env;
+        FrmPOP3 w;
+        w.EdtLog->SetText(QStringLiteral("USER a\r\n"));
+        w.EdtBun->SetText(QStringLiteral("+OK\r\n"));
+        w.LstHead->addItem(QStringLiteral("From: a@b"));
+        w.BtnEdtCls->click();
+        QVERIFY(w.EdtLog->IsEmpty());
+        QVERIFY(w.EdtBun->IsEmpty());
+        QCOMPARE(w.LstHead->count(), 0);
+        QCOMPARE(w.LstMail->count(), 1);  // the mail list stays
+
+        w.show();
+        QTest::keyClick(&w, Qt::Key_Escape);  // Esc runs the end button, which closes the window
+        QCOMPARE(env.endRequests, 1);
+        QCOMPARE(w.Status(), QStringLiteral("From を Unload します"));
+    }
+
+    void windowSnapsBackAndCentres()
+    {
+        TestEnvironment env;
+        FrmPOP3 w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QSize fixed = w.size();
+        w.resize(fixed.width() + 120, fixed.height() - 80);
+        w.move(5, 5);
+        QTRY_COMPARE(w.size(), fixed);
+        QTRY_VERIFY(centred(w));
+    }
+
+    void sendingWindowLayoutAndDefaults()
+    {
+        TestEnvironment env;
+        FrmSMTP w;
+        QCOMPARE(w.windowTitle(), QStringLiteral("SMTP - ﾒｲﾙ送信"));
+        QCOMPARE(w.size(), QSize(FixedWindow::Twips(10512), FixedWindow::Twips(10512)));
+        QVERIFY(centred(w));
+        const QStringList labels = {u"To:(ﾒｲﾙｱﾄﾞﾚｽ)"_qs, u"Cc:(ﾒｲﾙｱﾄﾞﾚｽ)"_qs, u"From:(ﾒｲﾙｱﾄﾞﾚｽ)"_qs,
+                                    u"Subject"_qs, u"SMTP ｻｰﾊﾞ 名"_qs, u"To:(名前)"_qs, u"Cc:(名前)"_qs,
+                                    u"From:(名前)"_qs};
+        for (int i = 0; i < 8; ++i)
+            QCOMPARE(w.LblMongon[i]->text(), labels[i]);
+        QCOMPARE(w.CmbTo->geometry(), twipsRect(1560, 60, 4812, 276));
+        QCOMPARE(w.EdtHead->geometry(), twipsRect(4320, 1980, 6132, 3012));
+        QCOMPARE(w.EdtBun->geometry(), twipsRect(60, 5040, 10392, 4392));
+        QCOMPARE(w.LblMongon2->geometry(), twipsRect(60, 10020, 10392, 432));
+        QCOMPARE(w.EdtHead->palette().color(QPalette::Base), QColor(0, 128, 0));
+        QVERIFY(!w.BtnPSend->isEnabled());
+        QVERIFY(w.BtnPSend->isHidden());
+        QCOMPARE(w.EdtSig->Text(), FrmSMTP::SignatureAdvice);
+        QCOMPARE(w.EdtSMTPIP->text(), FrmSMTP::ServerAdvice);
+        QCOMPARE(w.HelloName, QStringLiteral("halvek"));
+        QCOMPARE(w.BccAddress, QString());
+        QCOMPARE(w.MessageIDTail, QString());
+        QCOMPARE(w.CmbTo->count(), 0);
+        QCOMPARE(w.EdtCc->text(), QString());
+        // The timer runs once, then leaves the program waiting for the user.
+        QVERIFY(w.Tim->isActive());
+        QTRY_VERIFY(!w.Tim->isActive());
+        QVERIFY(ModSMTP::Interactive);
+    }
+
+    void sendingWindowReadsItsFiles()
+    {
+        TestEnvironment env;
+        env.WriteFile(QStringLiteral("SMTP.Ini"),
+                      "[SMTP]\r\nServer= smtp.example.jp \r\nHello= myhost \r\nBcc= \r\nMessageID= @example.jp \r\n"
+                      "Address01=a@example.jp\r\nAddress02=\r\nAddress04=d@example.jp\r\n");
+        env.WriteFile(QStringLiteral("Cc.Txt"), "cc1@example.jp\r\ncc2@example.jp\r\n");
+        env.WriteFile(QStringLiteral("Sig.Txt"), Sjis(QStringLiteral("--\r\n山田\r\n\r\n")));
+        {
+            FrmSMTP w;
+            QCOMPARE(w.EdtSMTPIP->text(), QStringLiteral("smtp.example.jp"));  // blanks: the reader trims them
+            QCOMPARE(w.HelloName, QStringLiteral("myhost"));
+            QCOMPARE(w.BccAddress, QString());
+            QCOMPARE(w.MessageIDTail, QStringLiteral("@example.jp"));
+            QCOMPARE(w.CmbTo->count(), 2);  // the gap at Address03 ends the list
+            QCOMPARE(w.CmbTo->itemText(0), QStringLiteral("a@example.jp"));
+            QCOMPARE(w.CmbTo->itemText(1), QString());
+            QCOMPARE(w.CmbTo->currentText(), QString());
+            QCOMPARE(w.EdtCc->text(), QStringLiteral("cc1@example.jp"));
+            QCOMPARE(w.EdtSig->Text(), QStringLiteral("--\r\n山田\r\n"));
+        }
+        QVERIFY(!env.FileExists(QStringLiteral("Cc.Txt")));
+        FrmSMTP again;
+        QCOMPARE(again.EdtCc->text(), QString());
+    }
+
+    void sendingWindowEdgeFiles_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QByteArray>("sig");
+        QTest::addColumn<int>("addresses");
+        QTest::addColumn<QString>("signature");
+        QTest::newRow("NO ends the list") << QByteArray("[SMTP]\r\nAddress01=a\r\nAddress02=NO\r\nAddress03=c\r\n")
+                                          << QByteArray("x") << 1 << "x";
+        QTest::newRow("empty Sig.Txt") << QByteArray() << QByteArray("") << 0 << "";
+    }
+    void sendingWindowEdgeFiles()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QByteArray, sig);
+        TestEnvironment env;
+        if (!ini.isEmpty())
+            env.WriteFile(QStringLiteral("SMTP.Ini"), ini);
+        env.WriteFile(QStringLiteral("Sig.Txt"), sig);
+        FrmSMTP w;
+        QTEST(int(w.CmbTo->count()), "addresses");
+        QTEST(w.EdtSig->Text(), "signature");
+    }
+
+    void sendingWindowEscEnds()
+    {
+        TestEnvironment env;
+        FrmSMTP w;
+        w.show();
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QCOMPARE(env.endRequests, 1);
+    }
+};
+
+QTEST_MAIN(TestMainWindows)
+#include "tst_mainwindows.moc"

@@ -1,0 +1,174 @@
+// The settings-file rules, text files, the encoding guess, Shift_JIS and the number text.
+#include "Codes.h"
+#include "IniFile.h"
+#include "NumberText.h"
+#include "TestSupport.h"
+#include "TextFile.h"
+#include "TickCount.h"
+
+#include <QDir>
+#include <QTest>
+
+class TestPlatform : public QObject {
+    Q_OBJECT
+private slots:
+    void iniRead_data()
+    {
+        QTest::addColumn<QByteArray>("file");  // empty: no file at all
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("sizePassed");
+        QTest::addColumn<QString>("expected");
+        const QByteArray ini = "[POP3]\r\nFromAddress=taro@example.jp\r\nEmpty=\r\n; Key=comment\r\n"
+                               "User01 = hanako \r\n[SMTP]\r\nServer=smtp.example.jp\r\n";
+        QTest::newRow("missing file") << QByteArray() << "POP3" << "FromAddress" << 255 << "DEF";
+        QTest::newRow("missing section") << ini << "Other" << "FromAddress" << 255 << "DEF";
+        QTest::newRow("missing key") << ini << "POP3" << "Server" << 255 << "DEF";
+        QTest::newRow("found") << ini << "POP3" << "FromAddress" << 255 << "taro@example.jp";
+        QTest::newRow("empty value is not the default") << ini << "POP3" << "Empty" << 255 << "";
+        QTest::newRow("blanks around key and value") << ini << "POP3" << "User01" << 255 << "hanako";
+        QTest::newRow("letter case of names") << ini << "pop3" << "fromaddress" << 255 << "taro@example.jp";
+        QTest::newRow("comment is no key") << ini << "POP3" << "; Key" << 255 << "DEF";
+        QTest::newRow("cut at buffer less one") << ini << "POP3" << "FromAddress" << 5 << "taro";
+        QTest::newRow("other section") << ini << "SMTP" << "Server" << 127 << "smtp.example.jp";
+        QTest::newRow("NUL cut") << QByteArray("[A]\nK=ab\0cd\n", 12) << "A" << "K" << 255 << "ab";
+        QTest::newRow("lone LF lines") << QByteArray("[A]\nK=v\n") << "A" << "K" << 255 << "v";
+        QTest::newRow("Shift_JIS value")
+            << (QByteArray("[A]\r\nName=") + Sjis(QStringLiteral("山田")) + "\r\n") << "A" << "Name" << 255 << "山田";
+        QTest::newRow("UTF-8 file") << QByteArray("[A]\nName=山田\n") << "A" << "Name" << 255 << "山田";
+        // A double-byte character is never cut in half: 3 bytes kept means "a" and 山.
+        QTest::newRow("cut keeps whole characters")
+            << (QByteArray("[A]\r\nName=a") + Sjis(QStringLiteral("山田")) + "\r\n") << "A" << "Name" << 5 << "a山";
+    }
+    void iniRead()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(int, sizePassed);
+        TestEnvironment env;
+        if (!file.isEmpty())
+            env.WriteFile(QStringLiteral("T.Ini"), file);
+        const QString value = IniFile(env.Path(QStringLiteral("T.Ini")))
+                                  .ReadString(section, key, QStringLiteral("DEF"), sizePassed);
+        QTEST(value, "expected");
+    }
+
+    void iniWriteAndDeleteSection()
+    {
+        TestEnvironment env;
+        const IniFile ini(env.Path(QStringLiteral("SMTP.Ini")));
+        ini.WriteString(QStringLiteral("SMTP2"), QStringLiteral("MiSousin"), QStringLiteral("1"));
+        QCOMPARE(env.ReadFile(QStringLiteral("SMTP.Ini")), QByteArray("[SMTP2]\r\nMiSousin=1\r\n"));
+
+        env.WriteFile(QStringLiteral("SMTP.Ini"), "[SMTP]\r\nServer=a\r\n\r\n[SMTP2]\r\nmisousin=1\r\n[X]\r\nK=v\r\n");
+        ini.WriteString(QStringLiteral("smtp2"), QStringLiteral("MiSousin"), QStringLiteral("0"));
+        ini.WriteString(QStringLiteral("SMTP"), QStringLiteral("Hello"), QStringLiteral("me"));
+        QCOMPARE(env.ReadFile(QStringLiteral("SMTP.Ini")),
+                 QByteArray("[SMTP]\r\nServer=a\r\nHello=me\r\n\r\n[SMTP2]\r\nMiSousin=0\r\n[X]\r\nK=v\r\n"));
+
+        ini.DeleteSection(QStringLiteral("SMTP2"));
+        QCOMPARE(env.ReadFile(QStringLiteral("SMTP.Ini")),
+                 QByteArray("[SMTP]\r\nServer=a\r\nHello=me\r\n\r\n[X]\r\nK=v\r\n"));
+        ini.DeleteSection(QStringLiteral("Missing"));  // nothing to do, no failure
+        QCOMPARE(ini.ReadString(QStringLiteral("X"), QStringLiteral("K"), {}, 127), QStringLiteral("v"));
+    }
+
+    void iniWriteKeepsFileEncodingAndReplacesAtomically()
+    {
+        TestEnvironment env;
+        env.WriteFile(QStringLiteral("SMTP.Ini"), "[SMTP]\nServer=山田\n");
+        const IniFile ini(env.Path(QStringLiteral("SMTP.Ini")));
+        ini.WriteString(QStringLiteral("SMTP2"), QStringLiteral("MiSousin"), QStringLiteral("0"));
+        QCOMPARE(QString::fromUtf8(env.ReadFile(QStringLiteral("SMTP.Ini"))),
+                 QStringLiteral("[SMTP]\r\nServer=山田\r\n[SMTP2]\r\nMiSousin=0\r\n"));
+        // The write went through a temporary file: nothing is left beside the settings file.
+        QCOMPARE(QDir(env.Path(QString())).entryList(QDir::Files), QStringList{QStringLiteral("SMTP.Ini")});
+    }
+
+    void textFileLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("empty") << QString() << QStringList();
+        QTest::newRow("CR LF") << QStringLiteral("a\r\nb\r\n") << QStringList{u"a"_qs, u"b"_qs};
+        QTest::newRow("lone LF") << QStringLiteral("a\nb") << QStringList{u"a"_qs, u"b"_qs};
+        QTest::newRow("lone CR") << QStringLiteral("a\rb\r") << QStringList{u"a"_qs, u"b"_qs};
+        QTest::newRow("empty lines kept") << QStringLiteral("a\r\n\r\nb\n\n") << QStringList{u"a"_qs, u""_qs, u"b"_qs, u""_qs};
+        QTest::newRow("only a line end") << QStringLiteral("\r\n") << QStringList{u""_qs};
+    }
+    void textFileLines()
+    {
+        QFETCH(QString, text);
+        QTEST(TextFile::SplitLines(text), "lines");
+    }
+
+    void encodingGuess_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ASCII") << QByteArray("abc") << int(TextFile::Encoding::ShiftJis) << "abc";
+        QTest::newRow("Shift_JIS") << QByteArray("\x8e\x52\x93\x63") << int(TextFile::Encoding::ShiftJis) << "山田";
+        QTest::newRow("UTF-8") << QByteArray("\xe5\xb1\xb1\xe7\x94\xb0") << int(TextFile::Encoding::Utf8) << "山田";
+        QTest::newRow("UTF-8 BOM") << QByteArray("\xef\xbb\xbf" "abc") << int(TextFile::Encoding::Utf8WithBom) << "abc";
+        // 0x8e 0x52 is not valid UTF-8, so half-width kana in Shift_JIS are never taken for UTF-8.
+        QTest::newRow("half-width kana") << QByteArray("\xb1\xb2") << int(TextFile::Encoding::ShiftJis) << "ｱｲ";
+    }
+    void encodingGuess()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, encoding);
+        TextFile::Encoding found;
+        QTEST(TextFile::Decode(bytes, &found), "text");
+        QCOMPARE(int(found), encoding);
+    }
+
+    void shiftJisRoundTripAndMarks()
+    {
+        // CP932's own characters: NEC circled digit, IBM extension, wave dash.
+        const QString text = QStringLiteral("山田①髙～ｱ");
+        QCOMPARE(Codes::fromSjis(Codes::toSjis(text)), text);
+        QCOMPARE(Codes::toSjis(QStringLiteral("①")), QByteArray("\x87\x40"));
+        // An emoji has no Shift_JIS form; it becomes the mark 〓 (0x81 0xAC).
+        QCOMPARE(Codes::toSjis(QStringLiteral("a\U0001F600b")), QByteArray("a\x81\xac" "b"));
+        // A lone lead byte is marked and does not swallow what follows.
+        QCOMPARE(Codes::fromSjis(QByteArray("a\x8e\r\nb")), QStringLiteral("a〓\r\nb"));
+    }
+
+    void fileWriteIsShiftJis()
+    {
+        TestEnvironment env;
+        TextFile::WriteText(env.Path(QStringLiteral("Cc.Txt")), QStringLiteral("山\r\n"));
+        QCOMPARE(env.ReadFile(QStringLiteral("Cc.Txt")), QByteArray("\x8e\x52\r\n"));
+        TextFile::Remove(env.Path(QStringLiteral("Cc.Txt")));
+        QVERIFY(!env.FileExists(QStringLiteral("Cc.Txt")));
+        TextFile::Remove(env.Path(QStringLiteral("Cc.Txt")));  // already gone: no failure
+        QVERIFY_THROWS_EXCEPTION(FileError, TextFile::ReadLines(env.Path(QStringLiteral("None.Txt"))));
+    }
+
+    void numberText_data()
+    {
+        QTest::addColumn<qint64>("n");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("positive") << qint64(12) << " 12";
+        QTest::newRow("zero") << qint64(0) << " 0";
+        QTest::newRow("negative") << qint64(-2146828218) << "-2146828218";
+    }
+    void numberText()
+    {
+        QFETCH(qint64, n);
+        QTEST(NumberText(n), "text");
+    }
+
+    void tickCountWraps()
+    {
+        QCOMPARE(TicksSince(0xFFFFFF00u, 0x00000100u), 0x200u);
+        const uint32_t a = TickCount();
+        QTest::qSleep(20);
+        QVERIFY(TicksSince(a, TickCount()) >= 20);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlatform)
+#include "tst_platform.moc"
