@@ -89,6 +89,30 @@ QByteArray encode(const char *code, QStringView text)
     return out;
 }
 
+bool isValidUtf8(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) { ++i; continue; }
+        int follow;
+        if (c >= 0xC2 && c <= 0xDF) follow = 1;
+        else if (c >= 0xE0 && c <= 0xEF) follow = 2;
+        else if (c >= 0xF0 && c <= 0xF4) follow = 3;
+        else return false;
+        for (int k = 1; k <= follow; ++k)
+            if (i + k >= n || (p[i + k] & 0xC0) != 0x80)
+                return false;
+        // Overlong three- and four-byte forms and surrogates.
+        if ((c == 0xE0 && p[i + 1] < 0xA0) || (c == 0xED && p[i + 1] >= 0xA0)
+            || (c == 0xF0 && p[i + 1] < 0x90) || (c == 0xF4 && p[i + 1] >= 0x90))
+            return false;
+        i += follow + 1;
+    }
+    return true;
+}
+
 bool isKnown(const QByteArray &code)
 {
     return Iconv("UTF-16LE", code.constData()).ok();

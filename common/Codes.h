@@ -21,6 +21,9 @@ QString decode(const char *code, QByteArrayView bytes);
 // become the code's own "〓" (or "?" where it has none).
 QByteArray encode(const char *code, QStringView text);
 
+// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
+bool isValidUtf8(QByteArrayView bytes);
+
 // True when iconv can convert from the named code to Unicode.
 bool isKnown(const QByteArray &code);
 

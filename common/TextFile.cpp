@@ -10,32 +10,6 @@ namespace TextFile {
 
 namespace {
 
-bool isValidUtf8(const QByteArray &bytes)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n;) {
-        const unsigned char c = p[i];
-        int follow = 0;
-        unsigned minimum = 0;
-        if (c < 0x80) { ++i; continue; }
-        if (c >= 0xC2 && c <= 0xDF) { follow = 1; minimum = 0x80; }
-        else if (c >= 0xE0 && c <= 0xEF) { follow = 2; minimum = 0x800; }
-        else if (c >= 0xF0 && c <= 0xF4) { follow = 3; minimum = 0x10000; }
-        else return false;
-        unsigned code = c & (0x3F >> follow);
-        for (int k = 1; k <= follow; ++k) {
-            if (i + k >= n || (p[i + k] & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (p[i + k] & 0x3F);
-        }
-        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += follow + 1;
-    }
-    return true;
-}
-
 bool hasNonAscii(const QByteArray &bytes)
 {
     for (char c : bytes)
@@ -50,7 +24,7 @@ Encoding Detect(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return Encoding::Utf8WithBom;
-    if (hasNonAscii(bytes) && isValidUtf8(bytes))
+    if (hasNonAscii(bytes) && Codes::isValidUtf8(bytes))
         return Encoding::Utf8;
     return Encoding::ShiftJis;
 }

@@ -1,0 +1,153 @@
+#include "EncodedWords.h"
+
+#include "JapaneseDecode.h"
+
+#include <QList>
+
+namespace {
+
+struct Word {
+    qsizetype begin = 0;  // position of "=?"
+    qsizetype end = 0;    // one past "?="
+    QByteArray charset;
+    QByteArray bytes;     // the decoded octets, still in the word's charset
+};
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool decodeQ(QByteArrayView text, QByteArray *out)
+{
+    out->clear();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '_') {
+            out->append(' ');
+        } else if (c == '=') {
+            if (i + 2 >= text.size())
+                return false;
+            const int hi = hexValue(text[i + 1]), lo = hexValue(text[i + 2]);
+            if (hi < 0 || lo < 0)
+                return false;
+            out->append(char(hi * 16 + lo));
+            i += 2;
+        } else {
+            out->append(c);
+        }
+    }
+    return true;
+}
+
+bool decodeB(QByteArrayView text, QByteArray *out)
+{
+    for (char c : text)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/'
+              || c == '='))
+            return false;
+    auto result = QByteArray::fromBase64Encoding(text.toByteArray(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!result)
+        return false;
+    *out = *result;
+    return true;
+}
+
+// Parses the encoded-word that starts at `at` ("=?"), or returns false.
+bool parseWord(const QByteArray &s, qsizetype at, Word *word)
+{
+    const qsizetype q1 = s.indexOf('?', at + 2);
+    if (q1 < 0 || q1 + 3 >= s.size() || s[q1 + 2] != '?')
+        return false;
+    const QByteArrayView charset = QByteArrayView(s).sliced(at + 2, q1 - at - 2);
+    if (charset.isEmpty())
+        return false;
+    for (char c : charset)
+        if (uchar(c) <= ' ' || uchar(c) >= 0x7F || c == '(' || c == ')' || c == '"')
+            return false;
+    const char encoding = char(s[q1 + 1] | 0x20);
+    if (encoding != 'b' && encoding != 'q')
+        return false;
+    const qsizetype textBegin = q1 + 3;
+    const qsizetype close = s.indexOf("?=", textBegin);
+    if (close < 0)
+        return false;
+    const QByteArrayView text = QByteArrayView(s).sliced(textBegin, close - textBegin);
+    for (char c : text)
+        if (uchar(c) <= ' ' || uchar(c) >= 0x7F || c == '?')
+            return false;
+    QByteArray bytes;
+    if (!(encoding == 'b' ? decodeB(text, &bytes) : decodeQ(text, &bytes)))
+        return false;
+    QByteArray probe;
+    if (!CharsetToSjis(charset.toByteArray(), QByteArrayView(), &probe))
+        return false;  // nobody knows the charset: the word stays as it stands
+    word->begin = at;
+    word->end = close + 2;
+    word->charset = charset.toByteArray().toLower();
+    word->bytes = bytes;
+    return true;
+}
+
+bool onlyWhiteSpace(QByteArrayView s)
+{
+    for (char c : s)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            return false;
+    return true;
+}
+
+// The Shift_JIS text of a run of adjacent words.
+QByteArray convertRun(const QList<Word> &run)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < run.size();) {
+        QByteArray joined = run[i].bytes;
+        qsizetype j = i + 1;
+        while (j < run.size() && run[j].charset == run[i].charset)
+            joined += run[j++].bytes;
+        QByteArray sjis;
+        CharsetToSjis(run[i].charset, joined, &sjis);
+        sjis.replace('\0', QByteArray());
+        out += sjis;
+        i = j;
+    }
+    return out;
+}
+
+} // namespace
+
+QByteArray DecodeEncodedWords(const QByteArray &sjis)
+{
+    qsizetype at = sjis.indexOf("=?");
+    if (at < 0)
+        return sjis;
+    QByteArray out;
+    out.reserve(sjis.size());
+    qsizetype copied = 0;
+    while (at >= 0) {
+        Word word;
+        if (!parseWord(sjis, at, &word)) {
+            at = sjis.indexOf("=?", at + 1);
+            continue;
+        }
+        QList<Word> run{word};
+        for (;;) {
+            const qsizetype next = sjis.indexOf("=?", run.last().end);
+            Word following;
+            if (next < 0 || !onlyWhiteSpace(QByteArrayView(sjis).sliced(run.last().end, next - run.last().end))
+                || !parseWord(sjis, next, &following))
+                break;
+            run.append(following);
+        }
+        out += QByteArrayView(sjis).sliced(copied, word.begin - copied);
+        out += convertRun(run);
+        copied = run.last().end;
+        at = sjis.indexOf("=?", copied);
+    }
+    out += QByteArrayView(sjis).sliced(copied);
+    return out;
+}

@@ -1,0 +1,15 @@
+// RFC 2047 encoded-words in received text, decoded to Shift_JIS.
+//
+// "=?charset?B?...?=" and "=?charset?Q?...?=" in any charset that the converter
+// knows, letter case of charset and encoding ignored. Adjacent encoded-words
+// separated only by white space (line folding included) are joined without it
+// (RFC 2047 section 6.2); the bytes of adjacent words in the same charset are
+// joined before conversion, so a character split across two words still
+// decodes. A word glued to other text is decoded too; a malformed word, or one
+// in a charset nobody knows, stays as it stands.
+#pragma once
+
+#include <QByteArray>
+
+// Decodes the encoded-words of a Shift_JIS text; everything else is kept as it is.
+QByteArray DecodeEncodedWords(const QByteArray &sjis);

@@ -1,0 +1,28 @@
+// Received Japanese text to Shift_JIS (CP932) bytes.
+//
+// Mail arrives as ISO-2022-JP (RFC 1468, with its Windows superset), and
+// nowadays also as UTF-8, EUC-JP or Shift_JIS. Escape sequences decide 7-bit
+// text; 8-bit text is recognised from the whole input: valid UTF-8 first, then
+// Shift_JIS or EUC-JP, whichever fits the bytes. Characters that Shift_JIS
+// cannot hold and bytes that are not valid in the recognised code become "〓";
+// nothing ever crashes on bad input or swallows the text behind it.
+#pragma once
+
+#include <QByteArray>
+
+enum class InputCode { Ascii, Iso2022Jp, Utf8, ShiftJis, EucJp };
+
+InputCode GuessInputCode(QByteArrayView bytes);
+
+// ISO-2022-JP to Shift_JIS: ESC $ B and ESC $ @ runs by the pair rule over all
+// 94 x 94 places, ESC ( B / ESC ( J / ESC ( H back to one-byte text, ESC ( I and
+// SO/SI runs of half-width katakana. A line end inside a two-byte run ends the run.
+QByteArray Iso2022JpToSjis(QByteArrayView bytes);
+QByteArray EucJpToSjis(QByteArrayView bytes);
+QByteArray Utf8ToSjis(QByteArrayView bytes);
+
+// Any text to Shift_JIS by its recognised code.
+QByteArray ReceivedToSjis(QByteArrayView bytes);
+
+// Bytes in a MIME charset to Shift_JIS; false when the charset is not known.
+bool CharsetToSjis(const QByteArray &charset, QByteArrayView bytes, QByteArray *out);

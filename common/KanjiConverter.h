@@ -1,0 +1,21 @@
+// The kanji code converter both programs call, on Shift_JIS bytes.
+//
+//   SetNkfOption("sm")  received mail text (ISO-2022-JP, UTF-8, EUC-JP or
+//                       Shift_JIS, with RFC 2047 encoded-words) to Shift_JIS
+//   SetNkfOption("j")   Shift_JIS to 7-bit ISO-2022-JP
+//
+// The converter bounds nothing: its output is whole however long the input is.
+// Callers read a result as the programs always have: the output ended by a NUL,
+// that first NUL replaced by a blank, blanks trimmed (ReadConverterOutput).
+#pragma once
+
+#include "JisEncode.h"
+
+#include <QByteArray>
+
+void SetNkfOption(const QByteArray &option);
+QByteArray NkfConvert(QByteArrayView input);
+
+// The caller's reading of a converter result: the output up to the NUL that
+// ends it (the first NUL becomes a blank), with blanks trimmed from both ends.
+QByteArray ReadConverterOutput(QByteArray output);

@@ -1,0 +1,17 @@
+// Outgoing Japanese text of the sending program: the widening of half-width
+// katakana and the program's own ISO-2022-JP form of display names and subjects.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Every half-width katakana replaced by its full-width counterpart, up to the
+// first NUL of the text.
+QString WidenKana(const QString &text);
+
+// The ISO-2022-JP bytes of a text: an ESC $ B at each change to double-byte
+// characters, an ESC ( B at each change back and at the end. Half-width
+// katakana are widened first; a character that the pair rule cannot place
+// becomes "〓". A text of ASCII alone comes out unchanged; an empty text gives
+// an empty result.
+QByteArray SjisToJisText(const QString &text);

@@ -1,0 +1,363 @@
+// The kanji converter, the pair rule and the outgoing encodings.
+// Japanese samples are written as bytes with the readable text in a comment.
+#include "Codes.h"
+#include "JisDecoder.h"
+#include "JisPairs.h"
+#include "JisText.h"
+#include "KanjiConverter.h"
+#include "MimeWords.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+
+QString sm(const QByteArray &input)
+{
+    SetNkfOption("sm");
+    return Codes::fromSjis(NkfConvert(input));
+}
+
+QByteArray j(const QByteArray &sjis)
+{
+    SetNkfOption("j");
+    return NkfConvert(sjis);
+}
+
+bool sevenBitWithoutNul(const QByteArray &bytes)
+{
+    for (char c : bytes)
+        if (c == 0 || static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+QByteArray nkf(const QStringList &args, const QByteArray &input)
+{
+    QProcess p;
+    p.start(QStringLiteral("nkf"), args);
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(30000);
+    return p.readAllStandardOutput();
+}
+
+} // namespace
+
+class TestKanji : public QObject {
+    Q_OBJECT
+private slots:
+    void workedPairs_data()
+    {
+        QTest::addColumn<int>("jis");
+        QTest::addColumn<int>("sjis");
+        QTest::newRow("あ") << 0x2422 << 0x82A0;
+        QTest::newRow("ぁ") << 0x2421 << 0x829F;
+        QTest::newRow("亜") << 0x3021 << 0x889F;
+        QTest::newRow("full-width space") << 0x2121 << 0x8140;
+        QTest::newRow("山") << 0x3B33 << 0x8E52;
+        QTest::newRow("田") << 0x4544 << 0x9363;
+        QTest::newRow("row 63 first") << 0x5F21 << 0xE040;
+        QTest::newRow("last place") << 0x7E7E << 0xEFFC;
+        QTest::newRow("① NEC row 13") << 0x2D21 << 0x8740;
+    }
+    void workedPairs()
+    {
+        QFETCH(int, jis);
+        QFETCH(int, sjis);
+        int lead = jis >> 8, trail = jis & 0xFF;
+        QVERIFY(JisToSjis(lead, trail));
+        QCOMPARE(lead << 8 | trail, sjis);
+        lead = sjis >> 8;
+        trail = sjis & 0xFF;
+        QVERIFY(SjisToJis(lead, trail));
+        QCOMPARE(lead << 8 | trail, jis);
+    }
+
+    void everyPlaceRoundTrips()
+    {
+        for (int r = 0x21; r <= 0x7E; ++r) {
+            for (int c = 0x21; c <= 0x7E; ++c) {
+                int lead = r, trail = c;
+                QVERIFY(JisToSjis(lead, trail));
+                QVERIFY(IsSjisLead(uchar(lead)) && IsSjisTrail(uchar(trail)));
+                QVERIFY(SjisToJis(lead, trail));
+                if (lead != r || trail != c)
+                    QFAIL(qPrintable(QStringLiteral("place %1 %2 came back as %3 %4").arg(r).arg(c).arg(lead).arg(trail)));
+            }
+        }
+    }
+
+    void pairsOutsideTheRule_data()
+    {
+        QTest::addColumn<bool>("fromJis");
+        QTest::addColumn<int>("code");
+        QTest::newRow("JIS trail 0x20") << true << 0x2420;
+        QTest::newRow("JIS CR LF") << true << 0x0D0A;
+        QTest::newRow("JIS 0x7F") << true << 0x7F21;
+        QTest::newRow("user-defined F040") << false << 0xF040;
+        QTest::newRow("IBM FA40") << false << 0xFA40;
+        QTest::newRow("trail 0x7F") << false << 0x817F;
+    }
+    void pairsOutsideTheRule()
+    {
+        QFETCH(bool, fromJis);
+        QFETCH(int, code);
+        int lead = code >> 8, trail = code & 0xFF;
+        QVERIFY(!(fromJis ? JisToSjis(lead, trail) : SjisToJis(lead, trail)));
+        QCOMPARE(lead, 0);
+        QCOMPARE(trail, 0);
+    }
+
+    void ownDecoder_data()
+    {
+        QTest::addColumn<QByteArray>("chunk");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("あ") << QByteArray("\x1b$B$\"\x1b(B") << QByteArray("\x82\xa0");
+        QTest::newRow("亜 by ESC $ @") << QByteArray("a\x1b$@0!\x1b(Jb") << QByteArray("a\x88\x9f" "b");
+        QTest::newRow("invalid pair is marked") << QByteArray("\x1b$B$ \x1b(Bx") << QByteArray("\x81\xacx");
+        QTest::newRow("line end ends the run and is kept")
+            << QByteArray("\x1b$B$\"\r\nab") << QByteArray("\x82\xa0\r\nab");
+        QTest::newRow("ESC ( I stays") << QByteArray("\x1b(I1") << QByteArray("\x1b(I1");
+        QTest::newRow("ESC $ ( D stays") << QByteArray("\x1b$(D") << QByteArray("\x1b$(D");
+        QTest::newRow("ESC and another character") << QByteArray("\x1bKx") << QByteArray("\x1bKx");
+        QTest::newRow("ends with ESC: unchanged") << QByteArray("\x1b$B$\"\x1b") << QByteArray("\x1b$B$\"\x1b");
+        QTest::newRow("ends with ESC $: unchanged") << QByteArray("ab\x1b$") << QByteArray("ab\x1b$");
+        QTest::newRow("ends with half a pair: unchanged") << QByteArray("\x1b$B$") << QByteArray("\x1b$B$");
+        QTest::newRow("no escape: ASCII") << QByteArray("+OK 2 320\r\n") << QByteArray("+OK 2 320\r\n");
+    }
+    void ownDecoder()
+    {
+        QFETCH(QByteArray, chunk);
+        DecodeJis(chunk);
+        QTEST(chunk, "expected");
+    }
+
+    void receivedForms_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("expected");
+        // こんにちは in ISO-2022-JP
+        QTest::newRow("ISO-2022-JP body") << QByteArray("\x1b$B$3$s$K$A$O\x1b(B\r\n") << u"こんにちは\r\n"_qs;
+        QTest::newRow("ISO-2022-JP line end in run") << QByteArray("\x1b$B$\"\r\nabc") << u"あ\r\nabc"_qs;
+        QTest::newRow("ISO-2022-JP Windows row 13 ①") << QByteArray("\x1b$B-!\x1b(B") << u"①"_qs;
+        QTest::newRow("ISO-2022-JP NEC-selected IBM 髙") << QByteArray("\x1b$B|b\x1b(B") << u"髙"_qs;
+        QTest::newRow("half-width kana by ESC ( I") << QByteArray("\x1b(I1\x1b(Bx") << u"ｱx"_qs;
+        QTest::newRow("half-width kana by SO/SI") << QByteArray("\x0e" "12\x0fx") << u"ｱｲx"_qs;
+        QTest::newRow("ISO-2022-JP half pair") << QByteArray("\x1b$B$ \x1b(Bok") << u"〓 ok"_qs;
+        // 山田 as encoded-words
+        QTest::newRow("B ISO-2022-JP") << QByteArray("=?ISO-2022-JP?B?GyRCOzNFRBsoQg==?=") << u"山田"_qs;
+        QTest::newRow("Q ISO-2022-JP") << QByteArray("=?iso-2022-jp?q?=1B$B;3ED=1B(B?=") << u"山田"_qs;
+        QTest::newRow("B UTF-8") << QByteArray("=?UTF-8?B?5bGx55Sw?=") << u"山田"_qs;
+        QTest::newRow("Q UTF-8") << QByteArray("=?utf-8?Q?=E5=B1=B1=E7=94=B0?=") << u"山田"_qs;
+        QTest::newRow("B Shift_JIS") << QByteArray("=?Shift_JIS?B?jlKTYw==?=") << u"山田"_qs;
+        QTest::newRow("B EUC-JP") << QByteArray("=?EUC-JP?B?u7PFxA==?=") << u"山田"_qs;
+        QTest::newRow("Q US-ASCII") << QByteArray("=?us-ascii?q?Hello_World?=") << u"Hello World"_qs;
+        QTest::newRow("Q ISO-8859-1") << QByteArray("=?ISO-8859-1?Q?5=D73?=") << u"5×3"_qs;
+        QTest::newRow("alias iso-2022-jp-ms") << QByteArray("=?ISO-2022-JP-MS?B?GyRCLSEbKEI=?=") << u"①"_qs;
+        QTest::newRow("alias cp932") << QByteArray("=?CP932?B?jlKTYw==?=") << u"山田"_qs;
+        QTest::newRow("alias windows-31j") << QByteArray("=?Windows-31J?b?jlKTYw==?=") << u"山田"_qs;
+        QTest::newRow("alias x-sjis") << QByteArray("=?x-sjis?B?jlKTYw==?=") << u"山田"_qs;
+        QTest::newRow("alias shift-jis") << QByteArray("=?SHIFT-JIS?B?jlKTYw==?=") << u"山田"_qs;
+        QTest::newRow("adjacent words, blank between") << QByteArray("=?UTF-8?B?5bGx?= =?UTF-8?B?55Sw?=") << u"山田"_qs;
+        QTest::newRow("adjacent words, folded line")
+            << QByteArray("Subject: =?UTF-8?B?5bGx?=\r\n =?ISO-2022-JP?B?GyRCRUQbKEI=?= san") << u"Subject: 山田 san"_qs;
+        QTest::newRow("adjacent words, none between") << QByteArray("=?UTF-8?B?5bGx?==?UTF-8?B?55Sw?=") << u"山田"_qs;
+        QTest::newRow("UTF-8 character split across words") << QByteArray("=?UTF-8?B?5bE=?= =?UTF-8?B?sQ==?=") << u"山"_qs;
+        QTest::newRow("word and text keep their blank") << QByteArray("Re: =?UTF-8?B?5bGx?= x") << u"Re: 山 x"_qs;
+        QTest::newRow("word glued to text") << QByteArray("abc=?UTF-8?B?5bGx?=def") << u"abc山def"_qs;
+        QTest::newRow("malformed base64 stays") << QByteArray("=?UTF-8?B?5b*x?=") << u"=?UTF-8?B?5b*x?="_qs;
+        QTest::newRow("unknown encoding stays") << QByteArray("=?UTF-8?X?abc?=") << u"=?UTF-8?X?abc?="_qs;
+        QTest::newRow("unknown charset stays") << QByteArray("=?x-nobody?B?YWJj?=") << u"=?x-nobody?B?YWJj?="_qs;
+        QTest::newRow("unterminated stays") << QByteArray("=?UTF-8?B?5bGx x") << u"=?UTF-8?B?5bGx x"_qs;
+        QTest::newRow("bad Q hex stays") << QByteArray("=?UTF-8?Q?=Z1?=") << u"=?UTF-8?Q?=Z1?="_qs;
+        // こんにちは in EUC-JP and UTF-8; ①髙 in Shift_JIS
+        QTest::newRow("EUC-JP body") << QByteArray("\xa4\xb3\xa4\xf3\xa4\xcb\xa4\xc1\xa4\xcf\r\n") << u"こんにちは\r\n"_qs;
+        QTest::newRow("UTF-8 body") << QByteArray("\xe3\x81\x93\xe3\x82\x93\xe3\x81\xab\xe3\x81\xa1\xe3\x81\xaf")
+                                    << u"こんにちは"_qs;
+        QTest::newRow("UTF-8 emoji") << QByteArray("a\xf0\x9f\x98\x80" "b") << u"a〓b"_qs;
+        QTest::newRow("Shift_JIS Windows-only") << QByteArray("\x87\x40\xfb\xfc") << u"①髙"_qs;
+        QTest::newRow("invalid bytes do not swallow the rest") << QByteArray("\xff\xfe abc\r\n") << u"〓〓 abc\r\n"_qs;
+        QTest::newRow("ASCII") << QByteArray("+OK 2 messages\r\n") << u"+OK 2 messages\r\n"_qs;
+    }
+    void receivedForms()
+    {
+        QFETCH(QByteArray, input);
+        QTEST(sm(input), "expected");
+    }
+
+    void shiftJisComesOutUnchanged()
+    {
+        // 山田です。ｱｲ① with an IBM extension 0xFBFC
+        const QByteArray text("\x8e\x52\x93\x63\x82\xc5\x82\xb7\x81\x42\xb1\xb2\x87\x40\xfb\xfc\r\n");
+        SetNkfOption("sm");
+        QCOMPARE(NkfConvert(text), text);
+    }
+
+    void converterBoundsNothing()
+    {
+        QByteArray mail;
+        for (int i = 0; i < 50000; ++i)
+            mail += "\x1b$B$3$s$K$A$O\x1b(B line\r\n";  // こんにちは line
+        SetNkfOption("sm");
+        const QByteArray out = NkfConvert(mail);
+        QCOMPARE(out.size(), qsizetype(50000) * 17);
+        QVERIFY(out.endsWith("\x82\xcd line\r\n"));
+    }
+
+    void readingConvention()
+    {
+        QCOMPARE(ReadConverterOutput("  abc  "), QByteArray("abc"));
+        QCOMPARE(ReadConverterOutput("\r\nabc\r\n"), QByteArray("\r\nabc\r\n"));
+        QCOMPARE(ReadConverterOutput("   "), QByteArray());
+    }
+
+    void jisOutput_data()
+    {
+        QTest::addColumn<QByteArray>("sjis");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("山田 Taro") << QByteArray("\x8e\x52\x93\x63 Taro") << QByteArray("\x1b$B;3ED\x1b(B Taro");
+        QTest::newRow("runs closed before CR LF")
+            << QByteArray("\x8e\x52\r\n\x93\x63") << QByteArray("\x1b$B;3\x1b(B\r\n\x1b$BED\x1b(B");
+        QTest::newRow("① NEC row 13") << QByteArray("\x87\x40") << QByteArray("\x1b$B-!\x1b(B");
+        QTest::newRow("NEC-selected IBM 髙") << QByteArray("\xee\xe0") << QByteArray("\x1b$B|b\x1b(B");
+        QTest::newRow("IBM 髙 goes as NEC-selected") << QByteArray("\xfb\xfc") << QByteArray("\x1b$B|b\x1b(B");
+        QTest::newRow("IBM ∵ goes as row 2") << QByteArray("\xfa\x5b") << QByteArray("\x1b$B\"h\x1b(B");
+        QTest::newRow("user-defined is 〓") << QByteArray("\xf0\x40") << QByteArray("\x1b$B\".\x1b(B");
+        QTest::newRow("half-width kana widened, ｶﾞ combined") << QByteArray("\xb6\xde") << QByteArray("\x1b$B%,\x1b(B");
+        QTest::newRow("stray byte is 〓") << QByteArray("a\x80" "b") << QByteArray("a\x1b$B\".\x1b(Bb");
+        QTest::newRow("NUL dropped") << QByteArray("a\0b", 3) << QByteArray("ab");
+    }
+    void jisOutput()
+    {
+        QFETCH(QByteArray, sjis);
+        QTEST(j(sjis), "expected");
+    }
+
+    void jisOutputIsSevenBitAndEveryLineEndsInAscii()
+    {
+        QByteArray text;
+        for (int code = 0x8140; code <= 0xFCFC; ++code)
+            if (IsSjisLead(uchar(code >> 8)) && IsSjisTrail(uchar(code & 0xFF)))
+                text += char(code >> 8), text += char(code & 0xFF), text += (code % 7 ? "" : "\r\n");
+        for (int b = 0; b < 0x100; ++b)
+            text += char(b);
+        const QByteArray out = j(text);
+        QVERIFY(sevenBitWithoutNul(out));
+        for (const QByteArray &line : out.split('\n')) {
+            const qsizetype open = line.lastIndexOf("\x1b$B");
+            QVERIFY2(open < 0 || line.indexOf("\x1b(B", open) > open, line.constData());
+        }
+    }
+
+    void waveDashAndTildeBothSend()
+    {
+        QCOMPARE(Codes::toSjis(u"\u301C"_qs), QByteArray("\x81\x60"));
+        QCOMPARE(Codes::toSjis(u"\uFF5E"_qs), QByteArray("\x81\x60"));
+        QCOMPARE(j(Codes::toSjis(u"\u301C\uFF5E"_qs)), QByteArray("\x1b$B!A!A\x1b(B"));
+    }
+
+    void zenkaku_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain kana") << u"ｱｲｳｴｵ"_qs << u"アイウエオ"_qs;
+        QTest::newRow("voiced") << u"ｶﾞｻﾞﾀﾞﾂﾞﾄﾞﾊﾞ"_qs << u"ガザダヅドバ"_qs;
+        QTest::newRow("semi-voiced") << u"ﾊﾟﾋﾟﾌﾟﾍﾟﾎﾟ"_qs << u"パピプペポ"_qs;
+        QTest::newRow("ｳﾞ") << u"ｳﾞ"_qs << u"ヴ"_qs;
+        QTest::newRow("marks alone") << u"ﾞaﾟ"_qs << u"゛a゜"_qs;
+        QTest::newRow("no composed form") << u"ｱﾞﾅﾟ"_qs << u"ア゛ナ゜"_qs;
+        QTest::newRow("punctuation and small kana") << u"｡｢｣､･ｯｰ"_qs << u"。「」、・ッー"_qs;
+        QTest::newRow("other text kept") << u"山田 Taro ①"_qs << u"山田 Taro ①"_qs;
+    }
+    void zenkaku()
+    {
+        QFETCH(QString, input);
+        QTEST(Codes::fromSjis(ToZenkakuKana(Codes::toSjis(input))), "expected");
+        QTEST(WidenKana(input), "expected");
+    }
+
+    void sjisToJisText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("山田") << u"山田"_qs << QByteArray("\x1b$B;3ED\x1b(B");
+        QTest::newRow("山田 Taro") << u"山田 Taro"_qs << QByteArray("\x1b$B;3ED\x1b(B Taro");
+        QTest::newRow("abc") << u"abc"_qs << QByteArray("abc");
+        QTest::newRow("runs around CR LF") << u"山\r\n田"_qs << QByteArray("\x1b$B;3\x1b(B\r\n\x1b$BED\x1b(B");
+        QTest::newRow("half-width kana widened") << u"ｱ"_qs << QByteArray("\x1b$B%\"\x1b(B");
+        QTest::newRow("unplaceable is 〓") << u"\uE000"_qs << QByteArray("\x1b$B\".\x1b(B");
+        QTest::newRow("empty") << QString() << QByteArray();
+    }
+    void sjisToJisText()
+    {
+        QFETCH(QString, text);
+        QTEST(SjisToJisText(text), "expected");
+    }
+
+    void base64Vectors_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty") << QByteArray() << "";
+        QTest::newRow("f") << QByteArray("f") << "Zg==";
+        QTest::newRow("fo") << QByteArray("fo") << "Zm8=";
+        QTest::newRow("foo") << QByteArray("foo") << "Zm9v";
+        QTest::newRow("foob") << QByteArray("foob") << "Zm9vYg==";
+        QTest::newRow("fooba") << QByteArray("fooba") << "Zm9vYmE=";
+        QTest::newRow("foobar") << QByteArray("foobar") << "Zm9vYmFy";
+        QTest::newRow("all bits") << QByteArray("\xff\xef\xbe") << "/+++";
+    }
+    void base64Vectors()
+    {
+        QFETCH(QByteArray, bytes);
+        QTEST(Base64Encode(bytes), "expected");
+        QCOMPARE(Base64Char(64), QString());
+        QCOMPARE(Base64Char(63), QStringLiteral("/"));
+    }
+
+    void encodedWords_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Taro") << u"Taro"_qs << "=?ISO-2022-JP?B?VGFybw==?=";
+        QTest::newRow("abc") << u"abc"_qs << "=?ISO-2022-JP?B?YWJj?=";
+        QTest::newRow("山田") << u"山田"_qs << "=?ISO-2022-JP?B?GyRCOzNFRBsoQg==?=";
+        QTest::newRow("山田 Taro") << u"山田 Taro"_qs << "=?ISO-2022-JP?B?GyRCOzNFRBsoQiBUYXJv?=";
+        QTest::newRow("Hello") << u"Hello"_qs << "=?ISO-2022-JP?B?SGVsbG8=?=";
+        QTest::newRow("Re: Hello") << u"Re: Hello"_qs << "=?ISO-2022-JP?B?UmU6IEhlbGxv?=";
+        QTest::newRow("two blanks") << u"  "_qs << "=?ISO-2022-JP?B?ICA=?=";
+        QTest::newRow("empty") << QString() << "";
+    }
+    void encodedWords()
+    {
+        QFETCH(QString, text);
+        QTEST(EncodeMimeHeader(text), "expected");
+    }
+
+    void encodedWordsReadBack()
+    {
+        // What we write, our own reader decodes back to the text.
+        const QString name = u"山田 太郎 ①"_qs;
+        QCOMPARE(sm(EncodeMimeHeader(name).toLatin1()), name);
+    }
+
+    void agreesWithNkf()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("nkf")).isEmpty())
+            QFAIL("nkf is not installed; the test command installs it");
+        // JIS X 0208 text without Windows-only characters: both converters give the same bytes.
+        QByteArray sjis;
+        for (int code : {0x8140, 0x82A0, 0x889F, 0x8E52, 0x9363, 0xEAA4, 0x8160})
+            sjis += char(code >> 8), sjis += char(code & 0xFF);
+        sjis += " mixed ASCII\r\n\x82\xa0\x82\xa2\r\n";
+        QCOMPARE(j(sjis), nkf({u"-j"_qs, u"-S"_qs}, sjis));
+        const QByteArray jis = nkf({u"-j"_qs, u"-S"_qs}, sjis);
+        SetNkfOption("sm");
+        QCOMPARE(NkfConvert(jis), nkf({u"-s"_qs, u"-m"_qs, u"-J"_qs}, jis));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKanji)
+#include "tst_kanji.moc"
