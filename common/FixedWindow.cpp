@@ -41,7 +41,9 @@ protected:
 
 FixedWindow::FixedWindow(QWidget *parent, bool minimiseButton) : QDialog(parent)
 {
-    Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+    // A window with a minimise button is a main window; one without is a dialog,
+    // which stays off the task bar.
+    Qt::WindowFlags flags = (minimiseButton ? Qt::Window : Qt::Dialog) | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                             | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint;
     if (minimiseButton)
         flags |= Qt::WindowMinimizeButtonHint;

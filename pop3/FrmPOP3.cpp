@@ -82,9 +82,12 @@ void FrmPOP3::buildControls()
 
     WSock = new SocketControl(this);
     WSock->setObjectName(QStringLiteral("WSock"));
+    Engine = new Pop3Engine(WSock, this, this);
 
     connect(BtnEdtCls, &QPushButton::clicked, this, &FrmPOP3::BtnEdtCls_Click);
-    connect(BtnEnd, &QPushButton::clicked, this, [this] { close(); });
+    connect(BtnLogIn, &QPushButton::clicked, this, &FrmPOP3::BtnLogIn_Click);
+    connect(BtnLogOut, &QPushButton::clicked, this, &FrmPOP3::BtnLogOut_Click);
+    connect(BtnEnd, &QPushButton::clicked, this, &FrmPOP3::BtnEnd_Click);
 }
 
 void FrmPOP3::Form_Load()
@@ -94,6 +97,12 @@ void FrmPOP3::Form_Load()
     LstMail->addItem(MailListHeading);
     ModPOP3::OwnAddress = ModPOP3::ReadSetting(QStringLiteral("FromAddress"), ModPOP3::DefaultFromAddress);
     ModPOP3::UseOwnDecoder = ModPOP3::ReadSetting(QStringLiteral("MyDeCode"), QStringLiteral("0")) == u"1";
+}
+
+void FrmPOP3::SetStatus(const QString &text)
+{
+    LblMongon[0]->setText(text);
+    emit StatusChanged(text);
 }
 
 void FrmPOP3::BtnEdtCls_Click()

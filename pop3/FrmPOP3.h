@@ -7,13 +7,14 @@
 
 #include "FixedWindow.h"
 #include "MultiLineBox.h"
+#include "Pop3Engine.h"
 #include "SocketControl.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 
-class FrmPOP3 : public FixedWindow {
+class FrmPOP3 : public FixedWindow, public Pop3Engine::View {
     Q_OBJECT
 public:
     explicit FrmPOP3(QWidget *parent = nullptr);
@@ -32,14 +33,36 @@ public:
     QPushButton *BtnLogOut;
     QPushButton *BtnEnd;
     SocketControl *WSock;
+    Pop3Engine *Engine;
 
     // The status line.
-    void SetStatus(const QString &text) { LblMongon[0]->setText(text); }
+    void SetStatus(const QString &text) override;
     QString Status() const { return LblMongon[0]->text(); }
+
+    // The gating of the seven command buttons, in the order BtnDel, BtnEdtCls,
+    // BtnEnd, BtnGetHead, BtnLogIn, BtnLogOut, BtnMail.
+    void DisableButtons();
+    void EnableButtons() override;
+
+    void BtnLogIn_Click();
+    void BtnLogOut_Click();
+    void BtnEnd_Click();
+
+    // What the command engine writes into the window.
+    void AppendLog(const QString &text) override;
+    void AppendBody(const QString &text) override;
+    void BodyCaretToEnd() override { EdtBun->CaretToEnd(); }
+    QString DecodeReceived(QByteArray &chunk) override;
+    void FillMailList(const QString &chunk) override;
+    void RunLogout() override { BtnLogOut_Click(); }
 
     static inline const QString MailListHeading = QStringLiteral("ﾒｲﾙ一覧");
 
     void Form_Terminate();
+
+signals:
+    // Every change of the status line, for whoever watches the session.
+    void StatusChanged(const QString &text);
 
 protected:
     void CancelAction() override;
@@ -47,6 +70,7 @@ protected:
 
 private:
     void buildControls();
+    void caretsToEnd();
     void Form_Load();
     void Form_Unload();
     void BtnEdtCls_Click();

@@ -1,0 +1,45 @@
+// The login dialog: server, user name and password, then the login itself.
+//
+// Shown modally by the main window's login button. Its OK button connects to
+// the server (port 110 unless the server text names another), waits for the
+// greeting and runs USER, PASS and STAT through the command engine. The values
+// of the attempt are remembered in memory only, for the next dialog.
+#pragma once
+
+#include "FixedWindow.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+class FrmPOP3;
+
+class FrmLogin : public FixedWindow {
+    Q_OBJECT
+public:
+    explicit FrmLogin(FrmPOP3 *main);
+
+    QComboBox *CmbServer;
+    QComboBox *CmbUser;
+    QLineEdit *EdtPass;
+    QPushButton *BtnOK;
+    QPushButton *BtnEnd;
+    QLineEdit *EdtServer;  // hidden: the server text during the login
+    QLineEdit *EdtUser;    // hidden: the user text during the login
+
+    static inline const QString ServerPrompt = QStringLiteral("POP3 ｻｰﾊﾞ名は？");
+    static inline const QString UserPrompt = QStringLiteral("ﾕｰｻﾞ名は？下はﾊﾟｽﾜｰﾄﾞです。");
+
+    void LoadLoginHistory();
+
+protected:
+    void CancelAction() override { BtnEnd->click(); }
+
+private:
+    void Form_Load();
+    void BtnOK_Click();
+    void BtnEnd_Click();
+    void login();
+
+    FrmPOP3 *main_;
+};

@@ -1,0 +1,100 @@
+// The mailbox program's POP3 command engine (RFC 1939), in lock-step.
+//
+// For every command the engine writes one command line, waits until the socket
+// reports the write complete, then waits until the answer has arrived, and only
+// then goes on. Which command an arriving chunk belongs to is never read from
+// the data: it is the code stored in PendingCommand before the command was
+// written. A negative answer ends the session at once by running the logout
+// from inside the DataArrival event, while the waiting procedure stays
+// suspended below it.
+//
+// Chunks are handled at line boundaries: each arrival is handled up to its last
+// line end, and an unfinished rest waits for the next arrival, so no line is
+// ever cut. No wait hangs: a wait also ends when the connection fails or
+// closes, or after POP3.Ini [POP3] Timeout seconds without the awaited event,
+// and then throws WaitError with a text that says what happened.
+#pragma once
+
+#include "SocketControl.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <stdexcept>
+
+class WaitError : public std::runtime_error {
+public:
+    explicit WaitError(const QString &text) : std::runtime_error(text.toStdString()) {}
+};
+
+// Codes of PendingCommand.
+enum Pop3Command { CmdNone = -1, CmdUser = 0, CmdPass = 1, CmdStat = 2, CmdDele = 3, CmdRetr = 4, CmdList = 5,
+                   CmdTop = 6, CmdQuit = 7 };
+
+class Pop3Engine : public QObject {
+    Q_OBJECT
+public:
+    // What the engine needs of the main window.
+    class View {
+    public:
+        virtual ~View() = default;
+        virtual void SetStatus(const QString &text) = 0;
+        virtual void AppendLog(const QString &text) = 0;
+        virtual void AppendBody(const QString &text) = 0;
+        virtual void BodyCaretToEnd() = 0;
+        // The received text converted to Shift_JIS (and its header lines listed).
+        virtual QString DecodeReceived(QByteArray &chunk) = 0;
+        // The lines of one chunk of a LIST answer.
+        virtual void FillMailList(const QString &chunk) = 0;
+        virtual void EnableButtons() = 0;
+        // The logout procedure of the main window.
+        virtual void RunLogout() = 0;
+    };
+
+    Pop3Engine(SocketControl *socket, View *view, QObject *parent = nullptr);
+
+    // Session state.
+    bool Connected = false;
+    bool SendCompleted = false;
+    bool ReplyArrived = false;
+    bool LoggedIn = false;
+    bool RetrDataArrived = false;
+    int PendingCommand = CmdNone;
+
+    // One command step: status, code, log, write, both waits.
+    void CommandStep(const QByteArray &line, const QString &logText, int code, const QString &status);
+    void WaitSendComplete();
+    void WaitReceive();
+    // Starts connecting; the connect wait ends on the Connect or the Error event.
+    void StartConnect(const QString &host, int port);
+    // Waits for the Connect event; false (with the error's text) when the Error event came instead.
+    bool WaitConnect(QString *errorText);
+    // Closes the socket and clears its host and ports.
+    void ResetSocket();
+
+    // Seconds a wait may go without the awaited event (POP3.Ini [POP3] Timeout, default 60).
+    static int TimeoutSeconds();
+
+    // The handlers of the socket events.
+    void WSock_Connect();
+    void WSock_DataArrival(qint64 bytesTotal);
+    void WSock_SendComplete();
+    void WSock_SendProgress(qint64 bytesSent, qint64 bytesRemaining);
+    void WSock_Close();
+    void WSock_Error(int number, const QString &description, qint32 scode, const QString &source,
+                     const QString &helpFile, qint32 helpContext, bool *cancelDisplay);
+
+private:
+    void classify(QByteArray chunk);
+    // Waits until `done`, the end of the connection or the time-out; throws WaitError.
+    void waitFor(const std::function<bool()> &done, const QString &what);
+
+    SocketControl *socket_;
+    View *view_;
+    QByteArray unfinished_;     // the part of the data after the last line end
+    bool connectionLost_ = false;
+    QString lostText_;
+    bool errorSeen_ = false;
+    QString errorText_;
+};

@@ -1,0 +1,343 @@
+// The POP3 command engine, login and logout against the scripted fake server.
+#include "MailboxFixture.h"
+
+#include "EventWait.h"
+
+#include <QDirIterator>
+#include <QTest>
+
+namespace {
+
+// The status texts without the send-progress figures, which depend on chunking.
+QStringList withoutProgress(const QStringList &statuses)
+{
+    QStringList out;
+    for (const QString &s : statuses)
+        if (!s.contains(u'/'))
+            out << s;
+    return out;
+}
+
+QStringList stepStatuses(const QString &command)
+{
+    return {command + QStringLiteral(" コマンド送信"), u"送信待ち"_qs, u"送信が完了しました"_qs, u"送信完了"_qs,
+            u"受信待ち"_qs, u"受信完了"_qs};
+}
+
+} // namespace
+
+class TestPop3Login : public QObject {
+    Q_OBJECT
+private slots:
+    void loginConversation_data()
+    {
+        QTest::addColumn<QString>("greeting");
+        QTest::newRow("greeting early") << u"> +OK ready"_qs;
+        QTest::newRow("greeting late") << u"pause 300\n> +OK ready"_qs;
+        QTest::newRow("greeting split") << u">> +OK rea\npause 150\n>> dy\\r\\n"_qs;
+    }
+    void loginConversation()
+    {
+        QFETCH(QString, greeting);
+        MailboxFixture f;
+        f.server.AddConnection(MailboxFixture::LoginScript(greeting) + u"< QUIT\n> +OK bye\nwait-close"_qs);
+        f.Login(f.server.HostText());
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY(f.dialog.accepted);
+        QVERIFY(f.LoggedIn());
+        QCOMPARE(f.Log(), u"USER taro\r\nPASS ******\r\nSTAT \r\n"_qs);
+        QCOMPARE(f.Body(), u"+OK ready\r\n+OK user\r\n+OK pass\r\n+OK 2 320\r\n"_qs);
+        const QStringList expected = QStringList{u"コネクト待ち"_qs, u"接続しました"_qs, u"コネクト完了"_qs,
+                                                 u"受信待ち"_qs, u"受信完了"_qs}
+                                     + stepStatuses(u"USER"_qs) + stepStatuses(u"PASS"_qs) + stepStatuses(u"STAT"_qs);
+        QCOMPARE(withoutProgress(f.statuses), expected);
+        QVERIFY(f.window->BtnMail->isEnabled());
+        f.window->BtnLogOut->click();
+        QVERIFY(!f.LoggedIn());
+    }
+
+    void answerPrefixes_data()
+    {
+        QTest::addColumn<QString>("answer");  // the answer to USER
+        QTest::addColumn<bool>("logsOut");
+        QTest::addColumn<QString>("log");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("+ok in lower case") << u"+ok fine"_qs << false << u"USER taro\r\nPASS ******\r\nSTAT \r\n"_qs
+                                           << u"+OK ready\r\n+ok fine\r\n+OK pass\r\n+OK 2 320\r\n"_qs;
+        QTest::newRow("bare +OK is a continuation")
+            << u"+OK"_qs << false << u"USER taro\r\n+OK\r\nPASS ******\r\nSTAT \r\n"_qs
+            << u"+OK ready\r\n+OK pass\r\n+OK 2 320\r\n"_qs;
+        QTest::newRow("bare -ERR does not end the session")
+            << u"-ERR"_qs << false << u"USER taro\r\n-ERR\r\nPASS ******\r\nSTAT \r\n"_qs
+            << u"+OK ready\r\n+OK pass\r\n+OK 2 320\r\n"_qs;
+        QTest::newRow("-Err ends the session") << u"-Err no such user"_qs << true
+                                               << u"USER taro\r\nQUIT \r\n+OK bye\r\nPASS ******\r\n"_qs
+                                               << u"+OK ready\r\n"_qs;
+    }
+    void answerPrefixes()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, logsOut);
+        MailboxFixture f;
+        QString script = u"> +OK ready\n< USER taro\n> "_qs + answer + u'\n';
+        script += logsOut ? u"< QUIT\n> +OK bye\nclose"_qs
+                          : u"< PASS secret pw\n> +OK pass\n< STAT \n> +OK 2 320"_qs;
+        f.server.AddConnection(script);
+        f.Login(f.server.HostText());
+        QVERIFY(WaitUntil([&] { return f.server.Finished(); }, 3000));
+        QCOMPARE(f.server.Failure(), QString());
+        QTEST(f.Log(), "log");
+        QTEST(f.Body(), "body");
+        QCOMPARE(f.LoggedIn(), !logsOut);
+        if (!answer.startsWith(u'+'))
+            return;
+        QCOMPARE(f.window->Engine->PendingCommand, int(CmdStat));
+    }
+
+    void negativeAnswerToPassLogsOutInsideTheEvent()
+    {
+        MailboxFixture f;
+        f.server.AddConnection(u"> +OK ready\n< USER taro\n> +OK user\n< PASS secret pw\n> -ERR [AUTH] Authentication failed.\n"
+                               "< QUIT\n> +OK Logging out\nclose"_qs);
+        f.Login(f.server.HostText());
+        QVERIFY(f.server.Finished());
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY(!f.LoggedIn());
+        QVERIFY(!f.WSockOpen());
+        // The logout ran while the PASS step was still waiting for its answer.
+        const QStringList s = withoutProgress(f.statuses);
+        const qsizetype pass = s.indexOf(u"PASS コマンド送信"_qs);
+        const qsizetype logout = s.indexOf(u"ログアウトします"_qs, pass);
+        const qsizetype passReceived = s.indexOf(u"受信完了"_qs, logout + 6);
+        QVERIFY(pass >= 0 && logout > pass && passReceived > logout);
+        QCOMPARE(s.mid(pass, 6), (QStringList{u"PASS コマンド送信"_qs, u"送信待ち"_qs, u"送信が完了しました"_qs,
+                                              u"送信完了"_qs, u"受信待ち"_qs, u"ログアウトします"_qs}));
+        // The login went on: STAT could not be written on the closed connection.
+        QCOMPARE(f.env.BoxTexts(), QStringList{u"接続されていないため、送信出来ません"_qs});
+        QVERIFY(!f.dialog.accepted);
+        QVERIFY(!f.dialog.okEnabledAfter);
+        QCOMPARE(f.Log(), u"USER taro\r\nPASS ******\r\nQUIT \r\n+OK Logging out\r\nSTAT \r\n"_qs);
+        QVERIFY(f.window->BtnLogIn->isEnabled());
+    }
+
+    void closeEventEndsTheSession()
+    {
+        MailboxFixture f;
+        f.server.AddConnection(MailboxFixture::LoginScript() + u"pause 100\nclose"_qs);
+        f.Login(f.server.HostText());
+        QVERIFY(f.LoggedIn());
+        QVERIFY(WaitUntil([&] { return !f.LoggedIn(); }, 3000));
+        QCOMPARE(f.window->Status(), u"接続が切れました"_qs);
+        QCOMPARE(f.window->WSock->RemoteHost(), QString());
+        QCOMPARE(f.window->WSock->RemotePort(), 0);
+    }
+
+    void errorEventText_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<qint32>("scode");
+        QTest::addColumn<qint32>("context");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("positive number") << 10061 << qint32(-2146818227) << 0
+                                         << u"-ERR 10061 refused-2146818227 WSock help 0"_qs;
+        QTest::newRow("negative number") << -5 << qint32(7) << -1 << u"-ERR-5 refused 7 WSock help-1"_qs;
+    }
+    void errorEventText()
+    {
+        QFETCH(int, number);
+        QFETCH(qint32, scode);
+        QFETCH(qint32, context);
+        MailboxFixture f;
+        f.window->DisableButtons();
+        f.window->WSock->SetRemoteHost(u"host"_qs);
+        f.window->Engine->LoggedIn = true;
+        bool cancel = false;
+        f.window->Engine->WSock_Error(number, u"refused"_qs, scode, u"WSock"_qs, u"help"_qs, context, &cancel);
+        QTEST(f.window->Status(), "status");
+        QVERIFY(f.window->BtnLogIn->isEnabled());
+        QCOMPARE(f.window->WSock->RemoteHost(), QString());
+        QVERIFY(f.window->Engine->LoggedIn);  // an error alone does not end the session
+    }
+
+    void unreachableServers_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("refused") << u"refused"_qs;
+        QTest::newRow("unknown host") << u"unknown"_qs;
+        QTest::newRow("silent server") << u"silent"_qs;
+    }
+    void unreachableServers()
+    {
+        QFETCH(QString, kind);
+        MailboxFixture f("[POP3]\r\nTimeout=1\r\n");
+        QString host;
+        QTcpServer probe;
+        if (kind == u"refused") {
+            probe.listen(QHostAddress::LocalHost, 0);
+            host = u"127.0.0.1:%1"_qs.arg(probe.serverPort());
+            probe.close();
+        } else if (kind == u"unknown") {
+            host = u"no..such.host"_qs;  // fails in the resolver itself, no name server is asked
+        } else {
+            f.server.AddConnection(u"wait-close"_qs);  // accepts and never greets
+            host = f.server.HostText();
+        }
+        QElapsedTimer t;
+        t.start();
+        f.Login(host);
+        QVERIFY(t.elapsed() < 10000);
+        QVERIFY(!f.LoggedIn());
+        QCOMPARE(f.env.boxes.size(), 1);
+        QCOMPARE(f.env.boxes[0].icon, Prompts::Icon::Warning);
+        if (kind == u"silent")
+            QCOMPARE(f.env.boxes[0].text, u"受信待ち中に 1 秒応答がありませんでした"_qs);
+        else
+            QVERIFY(f.env.boxes[0].text.startsWith(kind == u"refused" ? u"接続を拒否されました"_qs : u"ホストが見つかりません"_qs));
+        QVERIFY(!f.dialog.accepted);
+        QVERIFY(f.dialog.okEnabledAfter);
+        QVERIFY(f.window->BtnLogIn->isEnabled());
+        QCOMPARE(f.window->WSock->RemoteHost(), QString());
+    }
+
+    void loginHistory_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QStringList>("servers");
+        QTest::addColumn<QStringList>("users");
+        QTest::newRow("no history keys") << QByteArray() << QStringList() << QStringList();
+        QTest::newRow("gap ends the list")
+            << QByteArray("[POP3]\r\nPOP3Server01=a\r\nPOP3Server03=c\r\nUser01=u\r\nUser02=v\r\n")
+            << QStringList{u"a"_qs} << QStringList{u"u"_qs, u"v"_qs};
+        QTest::newRow("empty value and NO")
+            << QByteArray("[POP3]\r\nPOP3Server01=\r\nPOP3Server02=b\r\nUser01=NO\r\nUser02=v\r\n")
+            << QStringList{QString(), u"b"_qs} << QStringList();
+    }
+    void loginHistory()
+    {
+        QFETCH(QByteArray, ini);
+        MailboxFixture f(ini.isEmpty() ? QByteArray("[POP3]\r\n") : ini);
+        QStringList servers, users;
+        QString serverText, userText;
+        Prompts::SetModalRunner([&](QDialog *d) {
+            auto *login = qobject_cast<FrmLogin *>(d);
+            for (int i = 0; i < login->CmbServer->count(); ++i)
+                servers << login->CmbServer->itemText(i);
+            for (int i = 0; i < login->CmbUser->count(); ++i)
+                users << login->CmbUser->itemText(i);
+            serverText = login->CmbServer->currentText();
+            userText = login->CmbUser->currentText();
+            login->BtnEnd->click();
+            return 0;
+        });
+        f.window->BtnLogIn->click();
+        Prompts::SetModalRunner(nullptr);
+        QTEST(servers, "servers");
+        QTEST(users, "users");
+        // The prompts stay in the boxes.
+        QCOMPARE(serverText, FrmLogin::ServerPrompt);
+        QCOMPARE(userText, FrmLogin::UserPrompt);
+        QVERIFY(f.window->BtnLogIn->isEnabled());
+    }
+
+    void inputChecks_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no server") << u"  "_qs << u"taro"_qs << u"pw"_qs << u"ｻｰﾊﾞ名を入力して下さゐ"_qs;
+        QTest::newRow("no user") << u"host"_qs << QString() << u"pw"_qs << u"ﾕｰｻﾞ名を入力して下さゐ"_qs;
+        QTest::newRow("blank password") << u"host"_qs << u"taro"_qs << u"   "_qs << u"ﾊﾟｽﾜｰﾄﾞを入力して下さゐ"_qs;
+    }
+    void inputChecks()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        MailboxFixture f;
+        f.Login(server, user.isNull() ? u""_qs : user, password);
+        QTEST(f.env.BoxTexts().value(0), "message");
+        QCOMPARE(f.env.boxes.size(), 1);
+        QVERIFY(f.dialog.okEnabledAfter);
+        QCOMPARE(ModPOP3::LoginServer, QString());  // nothing was attempted
+        QCOMPARE(f.window->WSock->RemoteHost(), QString());
+    }
+
+    void leadingBlanksOfThePasswordAreSent()
+    {
+        MailboxFixture f;
+        f.server.AddConnection(u"> +OK ready\n< USER taro\n> +OK u\n< PASS   pw\n> +OK p\n< STAT \n> +OK 0 0"_qs);
+        f.Login(f.server.HostText(), u"taro"_qs, u"  pw"_qs);
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY(f.LoggedIn());
+    }
+
+    void loginWhileLoggedInLogsOutFirst()
+    {
+        MailboxFixture f;
+        f.server.AddConnection(MailboxFixture::LoginScript() + u"< QUIT\n> +OK bye\nwait-close"_qs);
+        f.server.AddConnection(MailboxFixture::LoginScript() + u"wait-close"_qs);
+        f.Login(f.server.HostText());
+        // The second dialog offers the last attempt's values; they are kept as they are.
+        f.Login(QString(), QString(), QString());
+        QCOMPARE(f.dialog.server, f.server.HostText());
+        QCOMPARE(f.dialog.user, u"taro"_qs);
+        QCOMPARE(f.dialog.password, u"secret pw"_qs);
+        QCOMPARE(f.server.Connections(), 2);
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY(f.LoggedIn());
+        QVERIFY(f.statuses.contains(u"既にログイン中なので、ログアウトします"_qs));
+    }
+
+    void endButtonLogsOutAndCloseBoxDoesNot()
+    {
+        {
+            MailboxFixture f;
+            f.server.AddConnection(MailboxFixture::LoginScript() + u"< QUIT\n> +OK bye\nwait-close"_qs);
+            f.Login(f.server.HostText());
+            f.window->BtnEnd->click();
+            QTRY_VERIFY(f.server.Finished());  // the program is ending: the test waits by itself
+            QCOMPARE(f.server.Failure(), QString());
+            QCOMPARE(f.env.endRequests, 1);
+        }
+        {
+            MailboxFixture f;
+            f.server.AddConnection(MailboxFixture::LoginScript() + u"wait-close"_qs);
+            f.Login(f.server.HostText());
+            f.window->close();
+            QCOMPARE(f.env.endRequests, 1);
+            QVERIFY(!f.server.ReceivedLines().contains(u"QUIT"_qs));
+        }
+    }
+
+    void logoutWithTheConnectionGoneGoesOnQuietly()
+    {
+        MailboxFixture f;
+        f.server.AddConnection(MailboxFixture::LoginScript() + u"wait-close"_qs);
+        f.Login(f.server.HostText());
+        f.window->WSock->Close();  // the connection is gone, LoggedIn still says otherwise
+        f.window->BtnLogOut->click();
+        QVERIFY(!f.LoggedIn());
+        QVERIFY(f.env.boxes.isEmpty());
+        QVERIFY(f.window->BtnLogIn->isEnabled());
+        QCOMPARE(f.window->LstMail->count(), 0);
+    }
+
+    void passwordIsNeverShownOrWritten()
+    {
+        MailboxFixture f;
+        f.server.AddConnection(MailboxFixture::LoginScript() + u"< QUIT\n> +OK bye\nwait-close"_qs);
+        f.Login(f.server.HostText());
+        f.window->BtnLogOut->click();
+        QVERIFY(f.server.ReceivedLines().contains(u"PASS secret pw"_qs));
+        QVERIFY(!f.Log().contains(u"secret"_qs));
+        for (const QString &s : f.statuses)
+            QVERIFY(!s.contains(u"secret"_qs));
+        QDirIterator files(f.env.Path(QString()), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext())
+            QVERIFY(!f.env.ReadFile(QFileInfo(files.next()).fileName()).contains("secret"));
+    }
+};
+
+QTEST_MAIN(TestPop3Login)
+#include "tst_pop3login.moc"
