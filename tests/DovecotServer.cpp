@@ -1,0 +1,133 @@
+#include "DovecotServer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+}
+
+void chownTree(const QString &path, uint uid, uint gid)
+{
+    if (::chown(QFile::encodeName(path).constData(), uid, gid) != 0)
+        return;
+    for (const QFileInfo &info : QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        info.isDir() ? chownTree(info.filePath(), uid, gid)
+                     : (void)::chown(QFile::encodeName(info.filePath()).constData(), uid, gid);
+}
+
+} // namespace
+
+DovecotServer::DovecotServer()
+{
+    const QString root = dir_.path();
+    ::chmod(QFile::encodeName(root).constData(), 0755);
+    const bool asRoot = ::geteuid() == 0;
+    uid_ = asRoot ? 65534 : ::geteuid();
+    gid_ = asRoot ? 65534 : ::getegid();
+    for (const char *sub : {"run", "state", "home/taro/Maildir/cur", "home/taro/Maildir/new", "home/taro/Maildir/tmp"})
+        QDir(root).mkpath(QString::fromLatin1(sub));
+    chownTree(root + QStringLiteral("/home"), uid_, gid_);
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        port_ = probe.serverPort();
+    }
+    writeFile(root + QStringLiteral("/passwd"),
+              QStringLiteral("taro:{PLAIN}%1:%2:%3::%4/home/taro::\n").arg(Password).arg(uid_).arg(gid_).arg(root).toUtf8());
+    QString users;
+    if (!asRoot) {
+        const QString me = QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+        users = QStringLiteral("default_internal_user = %1\ndefault_login_user = %1\n"
+                               "service pop3-login {\n  chroot =\n}\nservice anvil {\n  chroot =\n}\n").arg(me);
+    }
+    writeFile(root + QStringLiteral("/dovecot.conf"), QStringLiteral(R"(protocols = pop3
+listen = 127.0.0.1
+base_dir = %1/run
+state_dir = %1/state
+log_path = %1/dovecot.log
+ssl = no
+disable_plaintext_auth = no
+auth_mechanisms = plain
+auth_failure_delay = 0
+login_trusted_networks = 127.0.0.0/8
+first_valid_uid = 1
+passdb {
+  driver = passwd-file
+  args = scheme=PLAIN username_format=%u %1/passwd
+}
+userdb {
+  driver = passwd-file
+  args = username_format=%u %1/passwd
+}
+mail_location = maildir:~/Maildir
+pop3_uidl_format = %08Xu%08Xv
+service pop3-login {
+  inet_listener pop3 {
+    address = 127.0.0.1
+    port = %2
+  }
+}
+%3)").arg(root).arg(port_).arg(users).toUtf8());
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.start(QStringLiteral("dovecot"), {QStringLiteral("-F"), QStringLiteral("-c"), root + QStringLiteral("/dovecot.conf")});
+    if (!process_.waitForStarted(5000)) {
+        error_ = QStringLiteral("dovecot could not be started (the test command installs dovecot-pop3d)");
+        return;
+    }
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, port_);
+        if (probe.waitForConnected(200) && probe.waitForReadyRead(2000))
+            return;
+        if (process_.state() == QProcess::NotRunning)
+            break;
+        QThread::msleep(50);
+    }
+    error_ = QStringLiteral("dovecot did not answer: ") + QString::fromLocal8Bit(process_.readAll()) + Log();
+}
+
+DovecotServer::~DovecotServer()
+{
+    if (process_.state() != QProcess::NotRunning) {
+        process_.terminate();
+        if (!process_.waitForFinished(5000))
+            process_.kill();
+        process_.waitForFinished(2000);
+    }
+}
+
+void DovecotServer::AddMail(const QString &name, const QByteArray &bytes) const
+{
+    const QString path = dir_.path() + QStringLiteral("/home/taro/Maildir/new/") + name;
+    writeFile(path, bytes);
+    ::chown(QFile::encodeName(path).constData(), uid_, gid_);
+}
+
+int DovecotServer::MailCount() const
+{
+    const QString maildir = dir_.path() + QStringLiteral("/home/taro/Maildir/");
+    return int(QDir(maildir + QStringLiteral("new")).entryList(QDir::Files).size()
+               + QDir(maildir + QStringLiteral("cur")).entryList(QDir::Files).size());
+}
+
+QString DovecotServer::Log() const
+{
+    QFile f(dir_.path() + QStringLiteral("/dovecot.log"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}

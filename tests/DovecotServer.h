@@ -1,0 +1,39 @@
+// A real Dovecot POP3 server for the integration tests, in a folder of its own.
+//
+// It gets its own configuration, a passwd-file user "taro" (password
+// "secret pw") with a Maildir, and a free loopback port; it is started on
+// construction and stopped with the object. Dovecot will not read mail as root,
+// so when the tests run as root the mail belongs to the unprivileged "nobody".
+// The failure delays of a wrong password are switched off.
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+class DovecotServer {
+public:
+    DovecotServer();
+    ~DovecotServer();
+
+    // Empty when the server runs; otherwise what went wrong.
+    QString StartError() const { return error_; }
+    QString HostText() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+
+    static inline const QString User = QStringLiteral("taro");
+    static inline const QString Password = QStringLiteral("secret pw");
+
+    // Puts a mail into the user's Maildir (new/), owned by the mail user.
+    void AddMail(const QString &name, const QByteArray &bytes) const;
+    // Mails in the Maildir, read or not.
+    int MailCount() const;
+    QString Log() const;
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+    quint16 port_ = 0;
+    QString error_;
+    uint uid_ = 0, gid_ = 0;
+};
