@@ -34,6 +34,7 @@ void FrmPOP3::buildControls()
     LstHead = new QListWidget(this);
     LstHead->setObjectName(QStringLiteral("LstHead"));
     LstHead->setFont(MinchoFont(10.8));
+    LstHead->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     LstHead->setToolTip(QStringLiteral(
         "ﾀﾞﾌﾞﾙｸﾘｯｸすると、その反転状態の行で、ﾒｲﾙの削除条件を入力出来ます。"));
     Place(LstHead, 60, 60, 10392, 1992);
@@ -86,6 +87,11 @@ void FrmPOP3::buildControls()
 
     connect(BtnEdtCls, &QPushButton::clicked, this, &FrmPOP3::BtnEdtCls_Click);
     connect(BtnLogIn, &QPushButton::clicked, this, &FrmPOP3::BtnLogIn_Click);
+    connect(BtnMail, &QPushButton::clicked, this, &FrmPOP3::BtnMail_Click);
+    connect(BtnGetHead, &QPushButton::clicked, this, &FrmPOP3::BtnGetHead_Click);
+    connect(BtnDel, &QPushButton::clicked, this, &FrmPOP3::BtnDel_Click);
+    connect(LstHead, &QListWidget::itemDoubleClicked, this, &FrmPOP3::LstHead_DblClick);
+    connect(LstMail, &QListWidget::itemDoubleClicked, this, &FrmPOP3::LstMail_DblClick);
     connect(BtnLogOut, &QPushButton::clicked, this, &FrmPOP3::BtnLogOut_Click);
     connect(BtnEnd, &QPushButton::clicked, this, &FrmPOP3::BtnEnd_Click);
 }

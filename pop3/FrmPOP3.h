@@ -6,6 +6,7 @@
 #pragma once
 
 #include "FixedWindow.h"
+#include "HeaderList.h"
 #include "MultiLineBox.h"
 #include "Pop3Engine.h"
 #include "SocketControl.h"
@@ -34,6 +35,8 @@ public:
     QPushButton *BtnEnd;
     SocketControl *WSock;
     Pop3Engine *Engine;
+    // The header lines of the mail being fetched, and what the reply needs of them.
+    HeaderList Headers;
 
     // The status line.
     void SetStatus(const QString &text) override;
@@ -48,12 +51,26 @@ public:
     void BtnLogOut_Click();
     void BtnEnd_Click();
 
+    // The mail list, fetching, deleting and the check passes.
+    void BtnMail_Click();
+    void BtnGetHead_Click();
+    // Fetches the header and first body line of the selected mail; false when
+    // it could not run (not logged in, nothing selected, or an error).
+    bool BtnGetHead2();
+    void BtnDel_Click();
+    static bool IsChecked(const QString &mailListLine);
+    void CheckMail();
+    void CheckMail2(const QString &value);
+    void LstHead_DblClick();
+    void LstMail_DblClick();
+
     // What the command engine writes into the window.
     void AppendLog(const QString &text) override;
     void AppendBody(const QString &text) override;
     void BodyCaretToEnd() override { EdtBun->CaretToEnd(); }
     QString DecodeReceived(QByteArray &chunk) override;
     void FillMailList(const QString &chunk) override;
+    void ListHeaderLines(const QString &text) override;
     void RunLogout() override { BtnLogOut_Click(); }
 
     static inline const QString MailListHeading = QStringLiteral("ﾒｲﾙ一覧");
@@ -71,6 +88,13 @@ protected:
 private:
     void buildControls();
     void caretsToEnd();
+    bool loginCheck();
+    bool selectionCheck();
+    // The error handler of the command procedures: the error's own text in a
+    // warning box; the buttons come back, and a broken session is ended.
+    void procedureFailed(const std::exception &error);
+    void markSelected(const QString &mark);
+    bool fetch(const QByteArray &command, const QString &line, int code, const QString &status);
     void Form_Load();
     void Form_Unload();
     void BtnEdtCls_Click();

@@ -4,7 +4,6 @@
 
 #include "Codes.h"
 #include "FrmLogin.h"
-#include "KanjiConverter.h"
 #include "ModPOP3.h"
 #include "Prompts.h"
 
@@ -36,27 +35,6 @@ void FrmPOP3::AppendBody(const QString &text)
     EdtBun->AppendText(text);
 }
 
-QString FrmPOP3::DecodeReceived(QByteArray &chunk)
-{
-    SetNkfOption("sm");
-    return Codes::fromSjis(ReadConverterOutput(NkfConvert(chunk)));
-}
-
-void FrmPOP3::FillMailList(const QString &chunk)
-{
-    QString line;
-    for (QChar c : chunk) {
-        if (c == u'\r' || c == u'\n') {
-            if (!line.trimmed().isEmpty())
-                LstMail->addItem(line);
-            line.clear();
-        } else if (c == u'.') {
-            return;
-        } else {
-            line.append(c);
-        }
-    }
-}
 
 void FrmPOP3::BtnLogIn_Click()
 {

@@ -2,8 +2,32 @@
 
 #include "DataFolder.h"
 #include "IniFile.h"
+#include "NumberText.h"
+
+#include <stdexcept>
 
 namespace ModPOP3 {
+
+void SplitAtSpace(const QString &line, QString &name, QString &value)
+{
+    const qsizetype blank = line.indexOf(u' ');
+    if (blank < 0)
+        return;
+    name = line.left(blank).trimmed();
+    value = line.mid(blank).trimmed();
+}
+
+QString MessageNumberArgument(const QString &mailListLine)
+{
+    const qsizetype blank = mailListLine.indexOf(u' ');
+    const QString field = blank < 0 ? mailListLine : mailListLine.left(blank);
+    bool ok = false;
+    const qint64 number = field.trimmed().toLongLong(&ok);
+    if (!ok)
+        throw std::runtime_error(
+            (QStringLiteral("型が一致しません: \"") + field + QStringLiteral("\" はメイル番号ではありません")).toStdString());
+    return NumberText(number);
+}
 
 QString IniPath()
 {

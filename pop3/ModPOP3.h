@@ -18,6 +18,20 @@ inline QString LoginPassword;
 // The FromAddress default: it has the form of an address and says what to set.
 inline const QString DefaultFromAddress = QStringLiteral("set-FromAddress-in-POP3.Ini@example.invalid");
 
+// The condition of the header-condition check pass.
+inline QString CheckHeaderName;
+inline QString CheckHeaderValue;
+inline QString CheckMark;
+
+// Splits a line at its first blank into a name and a value, both trimmed; a
+// line without a blank leaves both as they were.
+void SplitAtSpace(const QString &line, QString &name, QString &value);
+
+// The message number of a mail-list line, as the command lines write it: a
+// blank and the decimal digits of its first field. Throws when that field is
+// not a number.
+QString MessageNumberArgument(const QString &mailListLine);
+
 QString IniPath();
 // One key of section "POP3" of POP3.Ini, read into a buffer of `bufferSize` characters.
 QString ReadSetting(const QString &key, const QString &defaultValue, int bufferSize = 256);

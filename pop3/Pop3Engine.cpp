@@ -37,8 +37,15 @@ void Pop3Engine::CommandStep(const QByteArray &line, const QString &logText, int
 void Pop3Engine::waitFor(const std::function<bool()> &done, const QString &what)
 {
     const int seconds = TimeoutSeconds();
-    if (WaitUntil([&] { return done() || connectionLost_; }, seconds * 1000) && done())
-        return;
+    for (;;) {
+        const quint64 seen = activity_;
+        WaitUntil([&] { return done() || connectionLost_ || activity_ != seen; }, seconds * 1000);
+        if (done())
+            return;
+        if (connectionLost_ || EndRequested() || activity_ == seen)
+            break;
+        // Something arrived: the time-out starts again.
+    }
     if (EndRequested())
         throw WaitError(QStringLiteral("プログラムを終了します"));
     const QString text = connectionLost_
@@ -64,11 +71,17 @@ void Pop3Engine::WaitReceive()
     view_->SetStatus(QStringLiteral("受信完了"));
 }
 
+void Pop3Engine::WaitAnswerComplete()
+{
+    waitFor([this] { return !inAnswer_ || !LoggedIn; }, QStringLiteral("受信待ち"));
+}
+
 void Pop3Engine::StartConnect(const QString &host, int port)
 {
     connectionLost_ = false;
     errorSeen_ = false;
     unfinished_.clear();
+    inAnswer_ = false;
     socket_->SetRemoteHost(host);
     socket_->SetRemotePort(port);
     socket_->Connect();
@@ -91,6 +104,7 @@ void Pop3Engine::ResetSocket()
     socket_->SetRemotePort(0);
     socket_->SetLocalPort(0);
     unfinished_.clear();
+    inAnswer_ = false;
 }
 
 void Pop3Engine::WSock_Connect()
@@ -107,6 +121,7 @@ void Pop3Engine::WSock_SendComplete()
 
 void Pop3Engine::WSock_SendProgress(qint64 bytesSent, qint64 bytesRemaining)
 {
+    ++activity_;
     view_->SetStatus(NumberText(bytesSent) + QStringLiteral(" /") + NumberText(bytesRemaining));
 }
 
@@ -139,6 +154,7 @@ void Pop3Engine::WSock_DataArrival(qint64)
     QByteArray data;
     socket_->GetData(data, 8, socket_->BytesReceived());
     unfinished_ += data;
+    ++activity_;
     const qsizetype lastLineEnd = unfinished_.lastIndexOf('\n');
     if (lastLineEnd < 0)
         return;  // not one whole line yet
@@ -150,11 +166,23 @@ void Pop3Engine::WSock_DataArrival(qint64)
 
 void Pop3Engine::classify(QByteArray chunk)
 {
+    if (inAnswer_) {
+        answerLines(chunk);
+        return;
+    }
     // The prefix tests ignore case; a bare "+OK" or "-ERR" before CR LF is no prefix.
     if (chunk.left(5).toUpper() == "-ERR ") {
         view_->EnableButtons();
         view_->RunLogout();
         return;
+    }
+    if (PendingCommand == CmdList || PendingCommand == CmdTop || PendingCommand == CmdRetr) {
+        // A multi-line answer's status line may be a bare "+OK" (Dovecot answers TOP so).
+        const QByteArray first = chunk.left(chunk.indexOf('\n') + 1).toUpper();
+        if (first.startsWith("+OK ") || first == "+OK\r\n" || first == "+OK\n") {
+            beginAnswer(std::move(chunk));
+            return;
+        }
     }
     if (chunk.left(4).toUpper() == "+OK ") {
         const QString text = view_->DecodeReceived(chunk);
@@ -195,4 +223,86 @@ void Pop3Engine::classify(QByteArray chunk)
         break;
     }
     PendingCommand = CmdNone;
+}
+
+void Pop3Engine::beginAnswer(QByteArray chunk)
+{
+    const qsizetype statusEnd = chunk.indexOf('\n') + 1;
+    QByteArray status = chunk.left(statusEnd);
+    const QString text = view_->DecodeReceived(status);
+    answerCommand_ = PendingCommand;
+    if (answerCommand_ == CmdList)
+        view_->AppendLog(text);
+    else
+        view_->AppendBody(text);
+    inAnswer_ = true;
+    headerBlock_ = answerCommand_ != CmdList;
+    if (statusEnd < chunk.size())
+        answerLines(chunk.mid(statusEnd));
+}
+
+void Pop3Engine::answerLines(const QByteArray &lines)
+{
+    static const char *const statuses[] = {"", "", "", "", "RETR", "LIST", "TOP"};
+    view_->SetStatus(QString::fromLatin1(statuses[answerCommand_]) + QStringLiteral(" コマンドの応答受信"));
+    // Restore byte-stuffed lines (RFC 1939: a line that begins with "." arrives
+    // with one more "."), and find the line that holds a single ".".
+    QByteArray data;
+    data.reserve(lines.size());
+    qsizetype pos = 0;
+    bool ended = false;
+    while (pos < lines.size()) {
+        const qsizetype lf = lines.indexOf('\n', pos);
+        const qsizetype end = lf < 0 ? lines.size() : lf + 1;
+        const QByteArrayView line = QByteArrayView(lines).sliced(pos, end - pos);
+        pos = end;
+        if (line == ".\r\n" || line == ".\n") {
+            ended = true;
+            break;
+        }
+        data += line.startsWith('.') ? line.sliced(1) : line;
+    }
+    if (answerCommand_ == CmdList) {
+        view_->FillMailList(Codes::fromSjis(data));
+    } else {
+        mailText(data);
+        if (ended) {
+            QByteArray closing(".\r\n");
+            view_->AppendBody(view_->DecodeReceived(closing));
+        }
+    }
+    if (!ended)
+        return;
+    inAnswer_ = false;
+    PendingCommand = CmdNone;
+    if (pos < lines.size())
+        classify(lines.mid(pos));  // never in lock-step; handled as any other arrival
+}
+
+void Pop3Engine::mailText(const QByteArray &text)
+{
+    if (text.isEmpty())
+        return;
+    QByteArray body = text;
+    if (headerBlock_) {
+        // The header block ends at the first empty line; only its lines reach the header list.
+        qsizetype blank = -1;
+        if (text.startsWith("\r\n") || text.startsWith('\n'))
+            blank = 0;
+        else if (const qsizetype at = text.indexOf("\n\r\n"); at >= 0)
+            blank = at + 1;
+        else if (const qsizetype lfAt = text.indexOf("\n\n"); lfAt >= 0)
+            blank = lfAt + 1;
+        QByteArray header = blank < 0 ? text : text.left(blank + (text.mid(blank).startsWith("\r\n") ? 2 : 1));
+        body = blank < 0 ? QByteArray() : text.mid(header.size());
+        const QString decoded = view_->DecodeReceived(header);
+        view_->AppendBody(decoded);
+        view_->ListHeaderLines(decoded);
+        if (blank >= 0)
+            headerBlock_ = false;
+    }
+    if (!body.isEmpty())
+        view_->AppendBody(view_->DecodeReceived(body));
+    if (answerCommand_ == CmdRetr)
+        RetrDataArrived = true;
 }

@@ -9,10 +9,17 @@
 // suspended below it.
 //
 // Chunks are handled at line boundaries: each arrival is handled up to its last
-// line end, and an unfinished rest waits for the next arrival, so no line is
-// ever cut. No wait hangs: a wait also ends when the connection fails or
-// closes, or after POP3.Ini [POP3] Timeout seconds without the awaited event,
-// and then throws WaitError with a text that says what happened.
+// line end, and an unfinished rest waits for the next arrival, so no line,
+// escape sequence or double-byte character is ever cut. The multi-line answers
+// of LIST, TOP and RETR are followed from their status line to the line that
+// holds a single ".": the status line of LIST goes to the log and its listing
+// to the mail list; the mail text of TOP and RETR goes to the body box with
+// byte-stuffed lines restored, and the lines of its header block, up to the
+// first empty line, to the header list.
+//
+// No wait hangs: a wait also ends when the connection fails or closes, or
+// after POP3.Ini [POP3] Timeout seconds in which nothing arrived, and then
+// throws WaitError with a text that says what happened.
 #pragma once
 
 #include "SocketControl.h"
@@ -45,8 +52,10 @@ public:
         virtual void BodyCaretToEnd() = 0;
         // The received text converted to Shift_JIS (and its header lines listed).
         virtual QString DecodeReceived(QByteArray &chunk) = 0;
-        // The lines of one chunk of a LIST answer.
+        // The lines of one chunk of a LIST listing.
         virtual void FillMailList(const QString &chunk) = 0;
+        // Decoded lines of the header block of the mail being fetched.
+        virtual void ListHeaderLines(const QString &text) = 0;
         virtual void EnableButtons() = 0;
         // The logout procedure of the main window.
         virtual void RunLogout() = 0;
@@ -66,6 +75,11 @@ public:
     void CommandStep(const QByteArray &line, const QString &logText, int code, const QString &status);
     void WaitSendComplete();
     void WaitReceive();
+    // Waits until the multi-line answer in progress has ended with its "." line,
+    // or the session has ended.
+    void WaitAnswerComplete();
+    // A multi-line answer has begun and not yet ended.
+    bool InAnswer() const { return inAnswer_; }
     // Starts connecting; the connect wait ends on the Connect or the Error event.
     void StartConnect(const QString &host, int port);
     // Waits for the Connect event; false (with the error's text) when the Error event came instead.
@@ -87,12 +101,19 @@ public:
 
 private:
     void classify(QByteArray chunk);
+    void beginAnswer(QByteArray chunk);
+    void answerLines(const QByteArray &lines);
+    void mailText(const QByteArray &text);
     // Waits until `done`, the end of the connection or the time-out; throws WaitError.
     void waitFor(const std::function<bool()> &done, const QString &what);
 
     SocketControl *socket_;
     View *view_;
     QByteArray unfinished_;     // the part of the data after the last line end
+    bool inAnswer_ = false;     // inside a multi-line answer
+    int answerCommand_ = CmdNone;
+    bool headerBlock_ = false;  // the mail text is still in its header block
+    quint64 activity_ = 0;      // counts arrivals and write progress, for the time-out
     bool connectionLost_ = false;
     QString lostText_;
     bool errorSeen_ = false;

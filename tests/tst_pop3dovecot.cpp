@@ -5,6 +5,58 @@
 
 #include <QTest>
 
+namespace {
+
+// Maildir files, with the LF line ends a Maildir keeps; Dovecot sends CR LF.
+// 山田 (ISO-2022-JP B), 花子 (UTF-8 Q), こんにちは (ISO-2022-JP B subject and body).
+const QByteArray MailA = "From: =?ISO-2022-JP?B?GyRCOzNFRBsoQg==?= <yamada@example.jp>\n"
+                         "To: taro@example.jp\n"
+                         "Cc: =?UTF-8?Q?=E8=8A=B1=E5=AD=90?= <hanako@example.jp>\n"
+                         "Reply-To: list@example.jp\n"
+                         "Subject: =?ISO-2022-JP?B?GyRCJDMkcyRLJEEkTxsoQg==?=\n"
+                         "Message-ID: <a1@example.jp>\n"
+                         "Date: Sun, 20 Dec 2026 10:00:00 +0900\n"
+                         "MIME-Version: 1.0\n"
+                         "Content-Type: text/plain; charset=ISO-2022-JP\n"
+                         "\n"
+                         "\x1b$B$3$s$K$A$O\x1b(B\n"
+                         ".starts with a dot\n";
+const QString ShownA = u"From: 山田 <yamada@example.jp>\r\nTo: taro@example.jp\r\nCc: 花子 <hanako@example.jp>\r\n"
+                       u"Reply-To: list@example.jp\r\nSubject: こんにちは\r\nMessage-ID: <a1@example.jp>\r\n"
+                       u"Date: Sun, 20 Dec 2026 10:00:00 +0900\r\nMIME-Version: 1.0\r\n"
+                       u"Content-Type: text/plain; charset=ISO-2022-JP\r\n\r\nこんにちは\r\n.starts with a dot\r\n.\r\n"_qs;
+const QStringList HeadersA = {u"From: 山田 <yamada@example.jp>"_qs, u"To: taro@example.jp"_qs,
+                              u"Cc: 花子 <hanako@example.jp>"_qs, u"Reply-To: list@example.jp"_qs,
+                              u"Message-ID: <a1@example.jp>"_qs, u"Subject: こんにちは"_qs,
+                              u"Date: Sun, 20 Dec 2026 10:00:00 +0900"_qs,
+                              u"Content-Type: text/plain; charset=ISO-2022-JP"_qs};
+// 会議 (UTF-8 Q) and の案内 (UTF-8 B) on a folded Subject; a folded References.
+const QByteArray MailB = "From: jiro@example.jp\n"
+                         "To: taro@example.jp\n"
+                         "Subject: =?UTF-8?Q?=E4=BC=9A=E8=AD=B0?=\n =?UTF-8?B?44Gu5qGI5YaF?=\n"
+                         "References: <r1@example.jp>\n <r2@example.jp>\n"
+                         "Message-ID: <b2@example.jp>\n"
+                         "\n"
+                         "body\n";
+const QStringList HeadersB = {u"From: jiro@example.jp"_qs, u"To: taro@example.jp"_qs, u"Subject: 会議の案内"_qs,
+                              u"Message-ID: <b2@example.jp>"_qs};
+
+QStringList listLines(const QListWidget *list)
+{
+    QStringList lines;
+    for (int i = 0; i < list->count(); ++i)
+        lines << list->item(i)->text();
+    return lines;
+}
+
+// The body box without the status line that begins it.
+QString withoutStatusLine(const QString &body)
+{
+    return body.mid(body.indexOf(u"\r\n"_qs) + 2);
+}
+
+} // namespace
+
 class TestPop3Dovecot : public QObject {
     Q_OBJECT
 private slots:
@@ -43,6 +95,74 @@ private slots:
         QCOMPARE(f.env.boxes.size(), 1);  // STAT could not be written any more
         QTRY_VERIFY(dovecot.Log().contains(QStringLiteral("auth failed")));
         QVERIFY(!dovecot.Log().contains(QStringLiteral("Login: user=<taro>")));
+    }
+
+    void japaneseMailbox()
+    {
+        DovecotServer dovecot;
+        QVERIFY2(dovecot.StartError().isEmpty(), qPrintable(dovecot.StartError()));
+        dovecot.AddMail(u"1.a"_qs, MailA);
+        dovecot.AddMail(u"2.b"_qs, MailB);
+        QByteArray big = "From: big@example.jp\nSubject: big\n\n";
+        QString bigShown = u"From: big@example.jp\r\nSubject: big\r\n\r\n"_qs;
+        for (int i = 0; big.size() < 10 * 1024 * 1024; ++i) {
+            // こんにちは、世界。 line i
+            big += "\x1b$B$3$s$K$A$O!\"@$3&!#\x1b(B line " + QByteArray::number(i) + "\n";
+            bigShown += u"こんにちは、世界。 line "_qs + QString::number(i) + u"\r\n"_qs;
+        }
+        bigShown += u".\r\n"_qs;
+        dovecot.AddMail(u"3.c"_qs, big);
+        MailboxFixture f("[POP3]\r\nFromAddress=taro@example.jp\r\nTimeout=20\r\n");
+        f.Login(dovecot.HostText(), DovecotServer::User, DovecotServer::Password);
+        QVERIFY(f.LoggedIn());
+        f.window->BtnMail->click();
+        const QStringList list = listLines(f.window->LstMail);
+        QCOMPARE(list.size(), 4);
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(list[i].startsWith(QString::number(i) + u' '));
+
+        const struct { int row; QString shown; QStringList headers; } mails[] = {
+            {1, ShownA, HeadersA},
+            {2, u"From: jiro@example.jp\r\nTo: taro@example.jp\r\nSubject: 会議の案内\r\n"
+                u"References: <r1@example.jp>\r\n <r2@example.jp>\r\nMessage-ID: <b2@example.jp>\r\n\r\nbody\r\n.\r\n"_qs,
+             HeadersB},
+            {3, bigShown, {u"From: big@example.jp"_qs, u"Subject: big"_qs}},
+        };
+        for (const auto &mail : mails) {
+            f.window->LstMail->setCurrentRow(mail.row);
+            f.window->BtnGetHead->click();
+            QVERIFY(f.env.boxes.isEmpty());
+            QVERIFY(f.Body().startsWith(u"+OK "_qs));
+            QCOMPARE(withoutStatusLine(f.Body()), mail.shown);
+            QCOMPARE(listLines(f.window->LstHead), mail.headers);
+        }
+        // Mail 2 left its References for the reply; mail A's Reply-To took the Cc file away.
+        f.window->LstMail->setCurrentRow(2);
+        f.window->BtnGetHead->click();
+        QCOMPARE(f.window->Headers.ReferencesText, u"References: <r1@example.jp>\r\n <r2@example.jp>"_qs);
+
+        f.window->LstMail->setCurrentRow(2);
+        f.window->BtnDel->click();
+        QCOMPARE(f.window->LstMail->item(2)->text().right(2), u" *"_qs);
+        QCOMPARE(dovecot.MailCount(), 3);  // DELE takes effect only with QUIT
+        f.window->BtnLogOut->click();
+        QTRY_COMPARE(dovecot.MailCount(), 2);
+    }
+
+    void checkPassesOnRealHeaders()
+    {
+        DovecotServer dovecot;
+        QVERIFY2(dovecot.StartError().isEmpty(), qPrintable(dovecot.StartError()));
+        dovecot.AddMail(u"1.a"_qs, MailA);
+        dovecot.AddMail(u"2.b"_qs, MailB);
+        MailboxFixture f;
+        f.Login(dovecot.HostText(), DovecotServer::User, DovecotServer::Password);
+        f.window->BtnMail->click();
+        f.window->LstMail_DblClick();
+        // Dovecot answers TOP with a bare "+OK": the header lists still come whole.
+        QVERIFY(f.window->LstMail->item(1)->text().endsWith(u" taro@example.jp"_qs));
+        QVERIFY(f.window->LstMail->item(2)->text().endsWith(u" taro@example.jp"_qs));
+        QCOMPARE(f.env.boxes.size(), 1);
     }
 };
 

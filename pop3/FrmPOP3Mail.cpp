@@ -1,0 +1,270 @@
+// The mail procedures of the mailbox window: the mail list, fetching a mail
+// whole or its header, deleting, and the two check passes that mark mails.
+#include "FrmPOP3.h"
+
+#include "Codes.h"
+#include "DataFolder.h"
+#include "EventWait.h"
+#include "FrmHead.h"
+#include "JisDecoder.h"
+#include "KanjiConverter.h"
+#include "ModPOP3.h"
+#include "Prompts.h"
+#include "TextFile.h"
+
+namespace {
+
+// LstHead as the target of the header listing.
+class ListWidgetTarget : public HeaderList::Target {
+public:
+    explicit ListWidgetTarget(QListWidget *list) : list_(list) {}
+    int Count() const override { return list_->count(); }
+    void Insert(int position, const QString &line) override { list_->insertItem(position, line); }
+    void Append(const QString &line) override { list_->addItem(line); }
+private:
+    QListWidget *list_;
+};
+
+} // namespace
+
+QString FrmPOP3::DecodeReceived(QByteArray &chunk)
+{
+    if (ModPOP3::UseOwnDecoder)
+        DecodeJis(chunk);
+    SetNkfOption("sm");
+    QByteArray out = NkfConvert(chunk);
+    // Blanks at the ends are kept: a chunk may begin with an indented line.
+    if (const qsizetype nul = out.indexOf('\0'); nul >= 0)
+        out[nul] = ' ';
+    return Codes::fromSjis(out);
+}
+
+void FrmPOP3::ListHeaderLines(const QString &text)
+{
+    ListWidgetTarget target(LstHead);
+    Headers.ListHeaderLines(target, text);
+}
+
+void FrmPOP3::FillMailList(const QString &chunk)
+{
+    QStringList lines;
+    for (const QString &line : chunk.split(QStringLiteral("\r\n")))
+        if (!line.trimmed().isEmpty())
+            lines.append(line);
+    LstMail->addItems(lines);
+}
+
+bool FrmPOP3::loginCheck()
+{
+    if (Engine->LoggedIn)
+        return true;
+    Prompts::Show(this, QStringLiteral("ログインして下さゐ"), Prompts::Icon::Warning);
+    return false;
+}
+
+bool FrmPOP3::selectionCheck()
+{
+    const int row = LstMail->currentRow();
+    if (row > 0 && row < LstMail->count())
+        return true;
+    Prompts::Show(this, QStringLiteral("左側のリストボックスで、どれか一つ、メイルを選択してね"),
+                  Prompts::Icon::Information);
+    LstMail->setFocus();
+    return false;
+}
+
+void FrmPOP3::procedureFailed(const std::exception &error)
+{
+    if (dynamic_cast<const WaitError *>(&error)) {
+        // The answer never came whole: the session is out of step and cannot go on.
+        Engine->ResetSocket();
+        Engine->LoggedIn = false;
+    }
+    Prompts::Show(this, QString::fromStdString(error.what()), Prompts::Icon::Warning);
+    EnableButtons();
+}
+
+void FrmPOP3::BtnMail_Click()
+{
+    if (!loginCheck())
+        return;
+    try {
+        DisableButtons();
+        LstMail->clear();
+        LstMail->addItem(MailListHeading);
+        Engine->CommandStep("LIST \r\n", QStringLiteral("LIST \r\n"), CmdList,
+                            QStringLiteral("LIST コマンドで、メイル一覧を取得します"));
+        Engine->WaitAnswerComplete();
+        LstMail->setFocus();
+        caretsToEnd();
+        EnableButtons();
+    } catch (const std::exception &e) {
+        procedureFailed(e);
+    }
+}
+
+bool FrmPOP3::fetch(const QByteArray &command, const QString &tail, int code, const QString &status)
+{
+    EdtBun->SetText(QString());
+    Headers.ResetForFetch();
+    DisableButtons();
+    LstHead->clear();
+    DoEvents();
+    const QString n = ModPOP3::MessageNumberArgument(LstMail->currentItem()->text());
+    const QString line = QString::fromLatin1(command) + n + tail + QStringLiteral("\r\n");
+    Engine->RetrDataArrived = false;
+    Engine->CommandStep(Codes::toSjis(line), line, code, status);
+    // The fetch ends with the answer's "." line, not with its first data.
+    Engine->WaitAnswerComplete();
+    return true;
+}
+
+void FrmPOP3::BtnGetHead_Click()
+{
+    TextFile::Remove(DataPath(QStringLiteral("Cc.Txt")));
+    Headers.ReplyToSeen = false;
+    if (!loginCheck())
+        return;
+    try {
+        if (!selectionCheck())
+            return;
+        fetch("RETR", QString(), CmdRetr, QStringLiteral("RETR コマンド送信"));
+        caretsToEnd();
+        LstMail->setFocus();
+        EnableButtons();
+    } catch (const std::exception &e) {
+        procedureFailed(e);
+    }
+}
+
+bool FrmPOP3::BtnGetHead2()
+{
+    if (!loginCheck())
+        return false;
+    try {
+        if (!selectionCheck())
+            return false;
+        fetch("TOP", QStringLiteral(" 1"), CmdTop, QStringLiteral("TOP コマンド送信"));
+        caretsToEnd();
+        EnableButtons();
+        return Engine->LoggedIn;
+    } catch (const std::exception &e) {
+        procedureFailed(e);
+        return false;
+    }
+}
+
+void FrmPOP3::markSelected(const QString &mark)
+{
+    const int i = LstMail->currentRow();
+    const QString text = LstMail->item(i)->text() + u' ' + mark;
+    delete LstMail->takeItem(i);
+    LstMail->insertItem(i, text);
+    LstMail->setCurrentRow(i);
+}
+
+void FrmPOP3::BtnDel_Click()
+{
+    if (!loginCheck())
+        return;
+    try {
+        if (!selectionCheck())
+            return;
+        DisableButtons();
+        markSelected(QStringLiteral("*"));
+        const QString line = QStringLiteral("DELE") + ModPOP3::MessageNumberArgument(LstMail->currentItem()->text())
+                             + QStringLiteral("\r\n");
+        Engine->CommandStep(Codes::toSjis(line), line, CmdDele, QStringLiteral("DELE コマンド送信"));
+        LstMail->setFocus();
+        caretsToEnd();
+        EnableButtons();
+    } catch (const std::exception &e) {
+        procedureFailed(e);
+    }
+}
+
+bool FrmPOP3::IsChecked(const QString &mailListLine)
+{
+    return mailListLine.count(u' ') >= 2;
+}
+
+void FrmPOP3::CheckMail()
+{
+    CheckMail2(ModPOP3::CheckMark);
+}
+
+void FrmPOP3::CheckMail2(const QString &value)
+{
+    if (!loginCheck())
+        return;
+    try {
+        if (selectionCheck())
+            markSelected(value);
+    } catch (const std::exception &e) {
+        procedureFailed(e);
+    }
+}
+
+void FrmPOP3::LstHead_DblClick()
+{
+    const QString line = LstHead->currentItem() ? LstHead->currentItem()->text().trimmed() : QString();
+    ModPOP3::SplitAtSpace(line, ModPOP3::CheckHeaderName, ModPOP3::CheckHeaderValue);
+    FrmHead dialog(this);
+    dialog.LblMongon[0]->setText(ModPOP3::CheckHeaderName + QStringLiteral(" に"));
+    dialog.EdtAtai->setText(ModPOP3::CheckHeaderValue);
+    dialog.LblMongon[1]->setText(QStringLiteral("が含まれるメイルをチェックします"));
+    Prompts::RunModal(&dialog);
+    ModPOP3::CheckHeaderValue = dialog.Value;
+    ModPOP3::CheckMark = dialog.Mark;
+    const QString &name = ModPOP3::CheckHeaderName;
+    const QString &value = ModPOP3::CheckHeaderValue;
+    if (!Prompts::Ask(this, name + QStringLiteral(" に ") + value + QStringLiteral(" を含むメイルをチェックします"),
+                      Prompts::Icon::Information, true))
+        return;
+    QString hn, hv;  // kept from line to line: a line without a blank leaves them as they were
+    const int c = LstMail->count();
+    for (int i = 1; i < c; ++i) {
+        LstMail->setCurrentRow(i);
+        EdtBun->SetText(QString());
+        if (IsChecked(LstMail->item(i)->text()))
+            continue;
+        if (!BtnGetHead2())
+            return;  // one message for the first mail that could not be fetched, not one for each
+        DoEvents();
+        const int h = LstHead->count();
+        for (int j = 0; j < h; ++j) {
+            const QString headerLine = LstHead->item(j)->text();
+            ModPOP3::SplitAtSpace(headerLine, hn, hv);
+            if (headerLine.left(name.size()).toUpper() == name.toUpper() && hv.contains(value)) {
+                CheckMail();
+                DoEvents();
+                break;
+            }
+        }
+    }
+}
+
+void FrmPOP3::LstMail_DblClick()
+{
+    if (!Prompts::Ask(this, QStringLiteral("To: の内容をチェックします"), Prompts::Icon::Information, true))
+        return;
+    QString hn, hv;
+    const int c = LstMail->count();
+    for (int i = 1; i < c; ++i) {
+        LstMail->setCurrentRow(i);
+        EdtBun->SetText(QString());
+        if (IsChecked(LstMail->item(i)->text()))
+            continue;
+        if (!BtnGetHead2())
+            return;
+        DoEvents();
+        for (int j = 0; j < LstHead->count(); ++j) {
+            ModPOP3::SplitAtSpace(LstHead->item(j)->text(), hn, hv);
+            if (hn.contains(QStringLiteral("To:"))) {
+                CheckMail2(hv);
+                DoEvents();
+                break;
+            }
+        }
+    }
+}

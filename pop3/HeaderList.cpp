@@ -1,0 +1,132 @@
+#include "HeaderList.h"
+
+#include "Address.h"
+#include "DataFolder.h"
+#include "ModPOP3.h"
+#include "TextFile.h"
+
+namespace {
+
+bool hasName(const QString &line, const QString &name)
+{
+    return line.left(name.size()).compare(name, Qt::CaseInsensitive) == 0;
+}
+
+QString trimBlanks(const QString &s)
+{
+    qsizetype begin = 0, end = s.size();
+    while (begin < end && s[begin] == u' ')
+        ++begin;
+    while (end > begin && s[end - 1] == u' ')
+        --end;
+    return s.mid(begin, end - begin);
+}
+
+QString ccPath() { return DataPath(QStringLiteral("Cc.Txt")); }
+
+} // namespace
+
+void HeaderList::ListHeaderLines(Target &list, const QString &text)
+{
+    QString line;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QChar(0))
+            return;
+        if (c == u'\r') {
+            AddHeaderLine(list, line);
+            line.clear();
+            if (QStringView(text).mid(i, 4) == u"\r\n\r\n") {
+                AddHeaderLine(list, QString());
+                return;
+            }
+        } else if (c == u'\n') {
+            line.clear();
+        } else {
+            line.append(c);
+        }
+    }
+}
+
+void HeaderList::AddHeaderLine(Target &list, const QString &line)
+{
+    if (hasName(line, QStringLiteral("X-Mailer:")))
+        list.Insert(0, line);
+    if (hasName(line, QStringLiteral("X-NewsReader:")))
+        list.Insert(std::min(1, list.Count()), line);  // an empty list has no second line yet
+    if (hasName(line, QStringLiteral("From:")))
+        list.Insert(0, line);
+    if (hasName(line, QStringLiteral("Message-Id:")))
+        list.Append(line);
+    if (hasName(line, QStringLiteral("Cc:"))) {
+        ccFileStep(line);
+        list.Append(line);
+    }
+    if (hasName(line, QStringLiteral("Subject:"))) {
+        SubjectText = trimBlanks(line);
+        SubjectPending = true;
+    } else {
+        subjectContinuation(list, line);
+    }
+    if (hasName(line, QStringLiteral("To:"))) {
+        ccFileStep(line);
+        list.Append(line);
+    }
+    if (hasName(line, QStringLiteral("Reply-To:"))) {
+        ReplyToSeen = true;
+        TextFile::Remove(ccPath());
+        list.Append(line);
+    }
+    if (hasName(line, QStringLiteral("Date:")))
+        list.Append(line);
+    // In-Reply-To: is neither listed nor kept.
+    if (hasName(line, QStringLiteral("References:"))) {
+        ReferencesText = line;
+        ReferencesPending = true;
+    } else {
+        referencesContinuation(line);
+    }
+    if (hasName(line, QStringLiteral("Content-Type:")))
+        list.Append(line);
+}
+
+void HeaderList::ccFileStep(const QString &line)
+{
+    if (ReplyToSeen)
+        return;
+    const QString address = ExtractAddress(line);
+    if (address != ModPOP3::OwnAddress)
+        TextFile::WriteText(ccPath(), address + QStringLiteral("\r\n"));
+}
+
+void HeaderList::subjectContinuation(Target &list, const QString &line)
+{
+    if (!SubjectPending)
+        return;
+    const bool endsSubject = line.isEmpty() || (line.contains(u':') && !line.startsWith(u' '));
+    if (endsSubject) {
+        SubjectPending = false;
+        list.Append(SubjectText);
+        return;
+    }
+    SubjectText += trimBlanks(line);
+}
+
+void HeaderList::referencesContinuation(const QString &line)
+{
+    if (!ReferencesPending)
+        return;
+    if (line.isEmpty()) {
+        ReferencesPending = false;
+        return;
+    }
+    for (QChar c : line) {
+        if (c == u'\r' || c == u'\n' || c == u' ')
+            break;
+        if (c == u':') {
+            ReferencesPending = false;
+            return;
+        }
+    }
+    ReferencesText += QStringLiteral("\r\n") + line;
+}

@@ -1,0 +1,121 @@
+// Address extraction and the header list of the current mail, with Cc.Txt.
+#include "Address.h"
+#include "HeaderList.h"
+#include "ModPOP3.h"
+#include "TestSupport.h"
+#include "Codes.h"
+#include "TextFile.h"
+
+#include <QTest>
+
+namespace {
+
+struct ListTarget : HeaderList::Target {
+    QStringList lines;
+    int Count() const override { return int(lines.size()); }
+    void Insert(int position, const QString &line) override { lines.insert(position, line); }
+    void Append(const QString &line) override { lines.append(line); }
+};
+
+} // namespace
+
+class TestHeaderList : public QObject {
+    Q_OBJECT
+private slots:
+    void addresses_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("quoted name, address in brackets")
+            << u"\"Taro Yamada\" <taro@example.jp>"_qs << u"taro@example.jp"_qs << u"\"Taro Yamada\""_qs;
+        QTest::newRow("address, name in parentheses")
+            << u"taro@example.jp (Taro Yamada)"_qs << u"taro@example.jp"_qs << u"Taro Yamada"_qs;
+        QTest::newRow("plain name, address in brackets")
+            << u"山田 太郎 <taro@example.jp>"_qs << u"taro@example.jp"_qs << u"山田 太郎"_qs;
+        QTest::newRow("bare address") << u"taro@example.jp"_qs << u"taro@example.jp"_qs << QString();
+        QTest::newRow("no address") << u"(x) <y>"_qs << QString() << u"x   y"_qs;
+        QTest::newRow("empty") << QString() << QString() << QString();
+        QTest::newRow("@ inside quotes is skipped")
+            << u"\"a@b\" <c@example.jp>"_qs << u"c@example.jp"_qs << u"\"a@b\""_qs;
+        QTest::newRow("two addresses: the last one") << u"a@example.jp, b@example.jp"_qs << u"b@example.jp"_qs << QString();
+        QTest::newRow("no blank between: the run with its comma")
+            << u"a@x.jp,b@y.jp"_qs << u"a@x.jp,b@y.jp"_qs << QString();
+        QTest::newRow("header line with a blank") << u"To: taro@example.jp"_qs << u"taro@example.jp"_qs << u"To:"_qs;
+        QTest::newRow("header line without a blank") << u"To:taro@example.jp"_qs << u"To:taro@example.jp"_qs << QString();
+    }
+    void addresses()
+    {
+        QFETCH(QString, field);
+        QTEST(ExtractAddress(field), "address");
+        QTEST(ExtractDisplayName(field), "name");
+    }
+
+    void headerBlocks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("list");
+        QTest::addColumn<QString>("ccFile");  // null: no Cc.Txt
+        QTest::addColumn<QString>("references");
+        const QString none;
+        QTest::newRow("X-Mailer after From goes above it")
+            << u"From: a@x.jp\r\nX-Mailer: M\r\n\r\n"_qs << QStringList{u"X-Mailer: M"_qs, u"From: a@x.jp"_qs} << none << none;
+        QTest::newRow("From after X-Mailer goes above it")
+            << u"X-Mailer: M\r\nFrom: a@x.jp\r\n\r\n"_qs << QStringList{u"From: a@x.jp"_qs, u"X-Mailer: M"_qs} << none << none;
+        QTest::newRow("X-NewsReader into an empty list") << u"X-NewsReader: N\r\n\r\n"_qs << QStringList{u"X-NewsReader: N"_qs} << none << none;
+        QTest::newRow("subject in lower case, listed as written")
+            << u"subject: hello\r\n\r\n"_qs << QStringList{u"subject: hello"_qs} << none << none;
+        QTest::newRow("subject continuation joined")
+            << u"Subject: a\r\n b\r\nDate: d\r\n\r\n"_qs << QStringList{u"Subject: ab"_qs, u"Date: d"_qs} << none << none;
+        QTest::newRow("subject as last line") << u"Date: d\r\nSubject: s\r\n\r\n"_qs
+                                              << QStringList{u"Date: d"_qs, u"Subject: s"_qs} << none << none;
+        QTest::newRow("subject ended by Cc is listed after it")
+            << u"Subject: s\r\nCc: c@x.jp\r\n\r\n"_qs << QStringList{u"Cc: c@x.jp"_qs, u"Subject: s"_qs} << u"c@x.jp\r\n"_qs << none;
+        QTest::newRow("subject ended by To is listed before it")
+            << u"Subject: s\r\nTo: t@x.jp\r\n\r\n"_qs << QStringList{u"Subject: s"_qs, u"To: t@x.jp"_qs} << u"t@x.jp\r\n"_qs << none;
+        QTest::newRow("To with the own address only") << u"To: me@x.jp\r\n\r\n"_qs << QStringList{u"To: me@x.jp"_qs} << none << none;
+        QTest::newRow("To with the own address first")
+            << u"To: me@x.jp, you@y.jp\r\n\r\n"_qs << QStringList{u"To: me@x.jp, you@y.jp"_qs} << u"you@y.jp\r\n"_qs << none;
+        QTest::newRow("Reply-To deletes Cc.Txt for the mail")
+            << u"To: t@x.jp\r\nReply-To: r@x.jp\r\nCc: c@x.jp\r\n\r\n"_qs
+            << QStringList{u"To: t@x.jp"_qs, u"Reply-To: r@x.jp"_qs, u"Cc: c@x.jp"_qs} << none << none;
+        QTest::newRow("References kept, not listed")
+            << u"References: <a@x>\r\n <b@x>\r\nContent-Type: text/plain\r\n\r\n"_qs
+            << QStringList{u"Content-Type: text/plain"_qs} << none << u"References: <a@x>\r\n <b@x>"_qs;
+        QTest::newRow("Message-Id and In-Reply-To")
+            << u"Message-ID: <m@x>\r\nIn-Reply-To: <p@x>\r\n\r\n"_qs << QStringList{u"Message-ID: <m@x>"_qs} << none << none;
+        QTest::newRow("status line lists nothing") << u"+OK 320 octets\r\n"_qs << QStringList() << none << none;
+        QTest::newRow("LF line ends list nothing") << u"From: a@x.jp\nTo: b@y.jp\n\n"_qs << QStringList() << none << none;
+        QTest::newRow("the walk stops at the header's end")
+            << u"Date: d\r\n\r\nFrom: quoted@x.jp\r\n"_qs << QStringList{u"Date: d"_qs} << none << none;
+    }
+    void headerBlocks()
+    {
+        QFETCH(QString, text);
+        TestEnvironment env;
+        ModPOP3::OwnAddress = u"me@x.jp"_qs;
+        HeaderList headers;
+        ListTarget list;
+        headers.ListHeaderLines(list, text);
+        QTEST(list.lines, "list");
+        QFETCH(QString, ccFile);
+        QCOMPARE(env.FileExists(u"Cc.Txt"_qs), !ccFile.isNull());
+        if (!ccFile.isNull())
+            QCOMPARE(Codes::fromSjis(env.ReadFile(u"Cc.Txt"_qs)), ccFile);
+        QTEST(headers.ReferencesText, "references");
+    }
+
+    void replyToDeletesAnEarlierCcFile()
+    {
+        TestEnvironment env;
+        env.WriteFile(u"Cc.Txt"_qs, "old@x.jp\r\n");
+        HeaderList headers;
+        ListTarget list;
+        headers.AddHeaderLine(list, u"Reply-To: r@x.jp"_qs);
+        QVERIFY(!env.FileExists(u"Cc.Txt"_qs));
+        QVERIFY(headers.ReplyToSeen);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHeaderList)
+#include "tst_headerlist.moc"

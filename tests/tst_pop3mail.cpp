@@ -1,0 +1,281 @@
+// The mail list, fetching, deleting and the check passes against the scripted fake server.
+#include "MailboxFixture.h"
+
+#include "Codes.h"
+#include "EventWait.h"
+#include "FrmHead.h"
+
+#include <QTest>
+
+namespace {
+
+// 山田 in the From name (ISO-2022-JP B word) and in the Subject (UTF-8 B word);
+// こんにちは in the ISO-2022-JP body; a byte-stuffed line; a forwarded header in the body.
+const QByteArray Mail = "From: =?ISO-2022-JP?B?GyRCOzNFRBsoQg==?= <yamada@example.jp>\r\n"
+                        "Subject: =?UTF-8?B?5bGx55Sw?=\r\n"
+                        "To: taro@example.jp\r\n"
+                        "\r\n"
+                        "\x1b$B$3$s$K$A$O\x1b(B\r\n"
+                        "..dot line\r\n"
+                        "Reply-To: forwarded@example.jp\r\n";
+const QString MailShown = u"From: 山田 <yamada@example.jp>\r\nSubject: 山田\r\nTo: taro@example.jp\r\n\r\n"
+                          u"こんにちは\r\n.dot line\r\nReply-To: forwarded@example.jp\r\n.\r\n"_qs;
+const QStringList MailHeaders = {u"From: 山田 <yamada@example.jp>"_qs, u"Subject: 山田"_qs, u"To: taro@example.jp"_qs};
+
+// Sends `bytes` in two writes cut at `cut`, with a pause between them.
+FakeServer::Script cutInTwo(const QByteArray &bytes, qsizetype cut)
+{
+    return {FakeServer::Step::send(bytes.left(cut)), {FakeServer::Step::Pause, {}, 80},
+            FakeServer::Step::send(bytes.mid(cut))};
+}
+
+FakeServer::Script loggedIn(const QString &more = QString())
+{
+    return FakeServer::Parse(MailboxFixture::LoginScript() + more);
+}
+
+} // namespace
+
+class TestPop3Mail : public QObject {
+    Q_OBJECT
+private slots:
+    void mailList_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("cut");  // -1: one write
+        const QByteArray answer = "+OK 2 messages:\r\n1 120\r\n2 4512\r\n.\r\n";
+        QTest::newRow("status and listing together") << answer << -1;
+        QTest::newRow("status apart") << answer << int(answer.indexOf("1 120"));
+        QTest::newRow("cut inside a listing line") << answer << int(answer.indexOf("20\r\n2"));
+        QTest::newRow("cut inside the dot line") << answer << int(answer.size() - 2);
+    }
+    void mailList()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, cut);
+        MailboxFixture f;
+        FakeServer::Script script = loggedIn(u"< LIST "_qs);
+        script += cut < 0 ? FakeServer::Script{FakeServer::Step::send(answer)} : cutInTwo(answer, cut);
+        f.server.AddConnection(script);
+        f.Login(f.server.HostText());
+        f.window->EdtBun->SetText(QString());
+        f.window->BtnMail->click();
+        QCOMPARE(f.server.Failure(), QString());
+        QCOMPARE(f.window->LstMail->count(), 3);
+        QCOMPARE(f.window->LstMail->item(0)->text(), u"ﾒｲﾙ一覧"_qs);
+        QCOMPARE(f.window->LstMail->item(1)->text(), u"1 120"_qs);
+        QCOMPARE(f.window->LstMail->item(2)->text(), u"2 4512"_qs);
+        QVERIFY(f.Log().endsWith(u"LIST \r\n+OK 2 messages:\r\n"_qs));
+        QCOMPARE(f.Body(), QString());
+        QVERIFY(f.window->BtnGetHead->isEnabled());
+    }
+
+    void tenThousandMails()
+    {
+        MailboxFixture f;
+        QByteArray answer = "+OK 10000 messages:\r\n";
+        for (int i = 1; i <= 10000; ++i)
+            answer += QByteArray::number(i) + ' ' + QByteArray::number(1000 + i) + "\r\n";
+        answer += ".\r\n";
+        FakeServer::Script script = loggedIn(u"< LIST "_qs);
+        script += cutInTwo(answer, 4096 + 3);
+        f.server.AddConnection(script);
+        f.Login(f.server.HostText());
+        f.window->BtnMail->click();
+        QCOMPARE(f.window->LstMail->count(), 10001);
+        QCOMPARE(f.window->LstMail->item(10000)->text(), u"10000 11000"_qs);
+    }
+
+    void fetchWholeMail_data()
+    {
+        QTest::addColumn<int>("cut");
+        const QByteArray answer = "+OK 240 octets\r\n" + Mail + ".\r\n";
+        QTest::newRow("one write") << -1;
+        QTest::newRow("status line apart") << int(answer.indexOf("From"));
+        QTest::newRow("inside a header line") << int(answer.indexOf("ject:"));
+        QTest::newRow("inside an encoded-word") << int(answer.indexOf("5bGx") + 2);
+        QTest::newRow("inside an escape sequence") << int(answer.indexOf("\x1b$B") + 1);
+        QTest::newRow("inside a two-byte run") << int(answer.indexOf("$3$s") + 3);
+        QTest::newRow("inside the dot line") << int(answer.size() - 2);
+    }
+    void fetchWholeMail()
+    {
+        QFETCH(int, cut);
+        MailboxFixture f;
+        const QByteArray answer = "+OK 240 octets\r\n" + Mail + ".\r\n";
+        FakeServer::Script script = loggedIn(u"< LIST \n> +OK n messages:\n>> 1 240\\r\\n.\\r\\n\n< RETR 1"_qs);
+        script += cut < 0 ? FakeServer::Script{FakeServer::Step::send(answer)} : cutInTwo(answer, cut);
+        f.server.AddConnection(script);
+        f.Login(f.server.HostText());
+        f.window->BtnMail->click();
+        f.window->LstMail->setCurrentRow(1);
+        f.window->BtnGetHead->click();
+        QCOMPARE(f.server.Failure(), QString());
+        QCOMPARE(f.Body(), u"+OK 240 octets\r\n"_qs + MailShown);
+        QStringList headers;
+        for (int i = 0; i < f.window->LstHead->count(); ++i)
+            headers << f.window->LstHead->item(i)->text();
+        QCOMPARE(headers, MailHeaders);  // the forwarded Reply-To: in the body is not among them
+        QVERIFY(f.Log().endsWith(u"RETR 1\r\n"_qs));
+        QCOMPARE(Codes::fromSjis(f.env.ReadFile(u"Cc.Txt"_qs)), u"taro@example.jp\r\n"_qs);
+        QVERIFY(f.window->BtnGetHead->isEnabled());
+        QCOMPARE(f.window->Engine->PendingCommand, int(CmdNone));
+    }
+
+    void fetchWaitsForTheDotLine()
+    {
+        MailboxFixture f;
+        FakeServer::Script script = loggedIn(u"< LIST \n> +OK n messages:\n>> 1 240\\r\\n.\\r\\n\n< TOP 1 1"_qs);
+        script += FakeServer::Parse(u">> +OK\\r\\nFrom: a@x.jp\\r\\n\npause 1500\n>> \\r\\nfirst line\\r\\n.\\r\\n"_qs);
+        f.server.AddConnection(script);
+        f.Login(f.server.HostText());
+        f.window->BtnMail->click();
+        f.window->LstMail->setCurrentRow(1);
+        QVERIFY(f.window->BtnGetHead2());  // waits beyond the one-second grace of old
+        QCOMPARE(f.Body(), u"+OK\r\nFrom: a@x.jp\r\n\r\nfirst line\r\n.\r\n"_qs);
+        QCOMPARE(f.window->LstHead->count(), 1);
+    }
+
+    void negativeAnswerDuringFetchEndsTheSession()
+    {
+        MailboxFixture f;
+        f.server.AddConnection(loggedIn(u"< LIST \n> +OK n messages:\n>> 1 240\\r\\n.\\r\\n\n< RETR 1\n> -ERR no such message\n"
+                                        "< QUIT\n> +OK bye\nclose"_qs));
+        f.Login(f.server.HostText());
+        f.window->BtnMail->click();
+        f.window->LstMail->setCurrentRow(1);
+        f.window->BtnGetHead->click();
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY(!f.LoggedIn());
+        QVERIFY(f.env.boxes.isEmpty());
+        QCOMPARE(f.window->LstMail->count(), 0);
+        QVERIFY(f.window->BtnLogIn->isEnabled());
+    }
+
+    void selectionAndLoginChecks()
+    {
+        MailboxFixture f;
+        f.window->BtnGetHead->click();
+        QCOMPARE(f.env.BoxTexts(), QStringList{u"ログインして下さゐ"_qs});
+        f.server.AddConnection(loggedIn());
+        f.Login(f.server.HostText());
+        f.env.boxes.clear();
+        f.window->LstMail->setCurrentRow(0);  // the heading line
+        f.window->BtnGetHead->click();
+        f.window->BtnDel->click();
+        QCOMPARE(f.env.BoxTexts(), QStringList(2, u"左側のリストボックスで、どれか一つ、メイルを選択してね"_qs));
+        QCOMPARE(f.env.boxes[0].icon, Prompts::Icon::Information);
+    }
+
+    void firstFieldThatIsNoNumber()
+    {
+        MailboxFixture f;
+        f.server.AddConnection(loggedIn(u"< LIST \n> +OK n messages:\n>> x1 240\\r\\n.\\r\\n"_qs));
+        f.Login(f.server.HostText());
+        f.window->BtnMail->click();
+        f.window->LstMail->setCurrentRow(1);
+        f.window->BtnGetHead->click();
+        QCOMPARE(f.env.boxes.size(), 1);
+        QVERIFY(f.env.boxes[0].text.startsWith(u"型が一致しません"_qs));
+        QVERIFY(f.window->BtnGetHead->isEnabled());  // the window stays usable
+        QVERIFY(f.LoggedIn());
+    }
+
+    void deleteMarksTheLine()
+    {
+        MailboxFixture f;
+        f.server.AddConnection(loggedIn(u"< LIST \n> +OK n messages:\n>> 012 240\\r\\n.\\r\\n\n< DELE 12\n> +OK Marked to be deleted.\n"
+                                        "< DELE 12\n> +OK again"_qs));
+        f.Login(f.server.HostText());
+        f.window->BtnMail->click();
+        f.window->LstMail->setCurrentRow(1);
+        f.window->BtnDel->click();
+        QCOMPARE(f.window->LstMail->item(1)->text(), u"012 240 *"_qs);
+        QVERIFY(f.Log().endsWith(u"DELE 12\r\n+OK Marked to be deleted.\r\n"_qs));
+        f.window->BtnDel->click();
+        QCOMPARE(f.window->LstMail->item(1)->text(), u"012 240 * *"_qs);
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY(f.server.Finished());
+    }
+
+    void headerConditionPass()
+    {
+        MailboxFixture f;
+        // Mail 2 is marked already (two blanks); mail 3's subject differs in case only.
+        f.server.AddConnection(loggedIn(
+            u"< LIST \n> +OK n messages:\n>> 1 100\\r\\n2 200 *\\r\\n3 300\\r\\n4 400\\r\\n.\\r\\n\n"
+            "< TOP 1 1\n>> +OK\\r\\nSubject: Sale now\\r\\n\\r\\nx\\r\\n.\\r\\n\n"
+            "< TOP 3 1\n>> +OK\\r\\nSubject: SALE now\\r\\n\\r\\nx\\r\\n.\\r\\n\n"
+            "< TOP 4 1\n>> +OK\\r\\nFrom: a@x.jp\\r\\nsubject: Big Sale\\r\\n\\r\\nx\\r\\n.\\r\\n"_qs));
+        f.Login(f.server.HostText());
+        f.window->BtnMail->click();
+        f.window->LstHead->addItem(u"Subject: Sale"_qs);
+        f.window->LstHead->setCurrentRow(0);
+        Prompts::SetModalRunner([](QDialog *d) {
+            auto *head = qobject_cast<FrmHead *>(d);
+            head->EdtMark->setText(u" ! "_qs);
+            head->BtnOK->click();
+            return 1;
+        });
+        f.window->LstHead_DblClick();
+        Prompts::SetModalRunner(nullptr);
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY(f.server.Finished());
+        QCOMPARE(f.env.BoxTexts(), QStringList{u"Subject: に Sale を含むメイルをチェックします"_qs});
+        QCOMPARE(f.window->LstMail->item(1)->text(), u"1 100 !"_qs);
+        QCOMPARE(f.window->LstMail->item(2)->text(), u"2 200 *"_qs);
+        QCOMPARE(f.window->LstMail->item(3)->text(), u"3 300"_qs);
+        QCOMPARE(f.window->LstMail->item(4)->text(), u"4 400 !"_qs);
+    }
+
+    void toPass()
+    {
+        MailboxFixture f;
+        f.server.AddConnection(loggedIn(
+            u"< LIST \n> +OK n messages:\n>> 1 100\\r\\n2 200\\r\\n.\\r\\n\n"
+            "< TOP 1 1\n>> +OK\\r\\nTo: one@x.jp\\r\\n\\r\\n.\\r\\n\n"
+            "< TOP 2 1\n>> +OK\\r\\nReply-To: r@x.jp\\r\\nTo: two@x.jp\\r\\n\\r\\n.\\r\\n"_qs));
+        f.Login(f.server.HostText());
+        f.window->BtnMail->click();
+        f.window->LstMail_DblClick();
+        QCOMPARE(f.server.Failure(), QString());
+        QCOMPARE(f.env.BoxTexts(), QStringList{u"To: の内容をチェックします"_qs});
+        QCOMPARE(f.window->LstMail->item(1)->text(), u"1 100 one@x.jp"_qs);
+        QCOMPARE(f.window->LstMail->item(2)->text(), u"2 200 r@x.jp"_qs);  // Reply-To: came first
+    }
+
+    void passStopsAtTheFirstMailThatCannotBeFetched()
+    {
+        MailboxFixture f;
+        f.window->LstMail->addItems({u"1 100"_qs, u"2 200"_qs, u"3 300"_qs});
+        f.window->LstMail_DblClick();
+        QCOMPARE(f.env.BoxTexts(), (QStringList{u"To: の内容をチェックします"_qs, u"ログインして下さゐ"_qs}));
+    }
+
+    void passDeclined()
+    {
+        MailboxFixture f;
+        f.window->LstMail->addItems({u"1 100"_qs});
+        f.env.answers = {false};
+        f.window->LstMail_DblClick();
+        QCOMPARE(f.env.boxes.size(), 1);
+        QCOMPARE(f.window->LstMail->item(1)->text(), u"1 100"_qs);
+    }
+
+    void ownDecoderSetting()
+    {
+        // ESC $ B and an invalid pair 0x24 0x20: the own decoder marks the pair as one
+        // character; the converter alone marks the lone byte and keeps the blank.
+        MailboxFixture f;
+        QByteArray chunk("\x1b$B$ \x1b(B\r\n");
+        ModPOP3::UseOwnDecoder = false;
+        QCOMPARE(f.window->DecodeReceived(chunk), u"〓 \r\n"_qs);
+        chunk = "\x1b$B$ \x1b(B\r\n";
+        ModPOP3::UseOwnDecoder = true;
+        QCOMPARE(f.window->DecodeReceived(chunk), u"〓\r\n"_qs);
+        ModPOP3::UseOwnDecoder = false;
+    }
+};
+
+QTEST_MAIN(TestPop3Mail)
+#include "tst_pop3mail.moc"
