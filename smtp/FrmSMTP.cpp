@@ -121,9 +121,11 @@ void FrmSMTP::buildControls()
     Tim->setInterval(1);
     WSock = new SocketControl(this);
     WSock->setObjectName(QStringLiteral("WSock"));
+    Engine = new SmtpEngine(WSock, this, this);
 
     connect(Tim, &QTimer::timeout, this, &FrmSMTP::Tim_Timer);
     connect(BtnEnd, &QPushButton::clicked, this, &FrmSMTP::BtnEnd_Click);
+    connect(BtnSend, &QPushButton::clicked, this, &FrmSMTP::BtnSend_Click);
 }
 
 void FrmSMTP::Form_Load()
@@ -145,8 +147,23 @@ void FrmSMTP::Form_Load()
     MessageIDTail = ModSMTP::ReadSetting(QStringLiteral("MessageID"), QStringLiteral(" "), 256).trimmed();
     BccAddress = ModSMTP::ReadSetting(QStringLiteral("Bcc"), QStringLiteral(" "), 256).trimmed();
     HelloName = ModSMTP::ReadSetting(QStringLiteral("Hello"), QStringLiteral("halvek"), 256).trimmed();
+    bool ok = false;
+    const int timeout = ModSMTP::ReadSetting(QStringLiteral("Timeout"), QStringLiteral("60"), 128).trimmed().toInt(&ok);
+    Engine->TimeoutSeconds = ok && timeout > 0 ? timeout : 60;
 
     Tim->start();
+}
+
+void FrmSMTP::SetStatus(const QString &text)
+{
+    LblMongon2->setText(text);
+    emit StatusChanged(text);
+}
+
+void FrmSMTP::AppendLog(const QString &text)
+{
+    EdtLog->AppendText(text);
+    EdtLog->CaretToEnd();
 }
 
 void FrmSMTP::GetAddress()

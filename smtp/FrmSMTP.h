@@ -8,6 +8,7 @@
 
 #include "FixedWindow.h"
 #include "MultiLineBox.h"
+#include "SmtpEngine.h"
 #include "SocketControl.h"
 
 #include <QComboBox>
@@ -16,7 +17,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-class FrmSMTP : public FixedWindow {
+class FrmSMTP : public FixedWindow, public SmtpEngine::View {
     Q_OBJECT
 public:
     explicit FrmSMTP(QWidget *parent = nullptr);
@@ -40,19 +41,33 @@ public:
     QLabel *LblMongon2;  // the status line
     QTimer *Tim;
     SocketControl *WSock;
+    SmtpEngine *Engine;
 
     // Settings taken at load.
     QString HelloName;
     QString MessageIDTail;
     QString BccAddress;
+    // The body as it was before conversion, put back when a mail does not go out.
+    QString SavedBody;
 
-    void SetStatus(const QString &text) { LblMongon2->setText(text); }
+    void SetStatus(const QString &text) override;
     QString Status() const { return LblMongon2->text(); }
+    void AppendLog(const QString &text) override;
+
+    // The send transaction of the send button.
+    void BtnSend_Click();
+    // Builds the header block into EdtHead, cleaning the boxes it reads.
+    void SetHeader();
+    // Converts the body (with the signature when sending by hand) to ISO-2022-JP.
+    void HonbunToJIS();
 
     static inline const QString SignatureAdvice = QStringLiteral("Sig.Txt として、貴殿のシグネチャを作ってね。");
     static inline const QString ServerAdvice = QStringLiteral("SMTP.Ini の Server に、SMTPｻｰﾊﾞ名を設定して下さゐ");
 
     void Form_Terminate();
+
+signals:
+    void StatusChanged(const QString &text);
 
 protected:
     void CancelAction() override { BtnEnd->click(); }
@@ -64,4 +79,6 @@ private:
     void GetAddress();
     void Tim_Timer();
     void BtnEnd_Click();
+    // The transaction after the checks; true when the server accepted the mail.
+    bool sendTransaction(bool interactive);
 };

@@ -57,6 +57,8 @@ FakeServer::Script FakeServer::Parse(const QString &text)
             script.append({Step::Send, line.mid(2).toUtf8() + "\r\n", 0});
         else if (line == QStringLiteral(">"))
             script.append({Step::Send, "\r\n", 0});
+        else if (line == QStringLiteral("< data"))
+            script.append({Step::ExpectData, {}, 0});
         else if (line == QStringLiteral("< *"))
             script.append({Step::ExpectAny, {}, 0});
         else if (line.startsWith(QStringLiteral("< ")))
@@ -152,6 +154,33 @@ void FakeServer::run()
             client_->write(step.data);
             ++next_;
             break;
+        case Step::ExpectData: {
+            if (!inData_) {
+                messages_.append(QList<QByteArray>());
+                inData_ = true;
+            }
+            for (qsizetype lf; (lf = pending_.indexOf('\n')) >= 0;) {
+                QByteArray line = pending_.left(lf);
+                pending_.remove(0, lf + 1);
+                if (!line.endsWith('\r')) {
+                    fail(QStringLiteral("the client ended the line \"%1\" without CR LF").arg(QString::fromUtf8(line)));
+                    return;
+                }
+                line.chop(1);
+                if (line == ".") {
+                    inData_ = false;
+                    break;
+                }
+                messages_.last().append(line);
+            }
+            if (inData_) {
+                if (clientClosed_)
+                    fail(QStringLiteral("the client closed the connection inside the message"));
+                return;
+            }
+            ++next_;
+            break;
+        }
         case Step::Expect:
         case Step::ExpectAny: {
             const qsizetype lf = pending_.indexOf('\n');

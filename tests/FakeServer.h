@@ -13,6 +13,8 @@
 //   < text        the client's next line must be exactly text (it must end in CR LF)
 //   < *           the client's next line may be anything
 //   pause N       wait N milliseconds before the next step
+//   < data        the client's lines up to a line that holds a single "." are a
+//                 message (kept for MessageData(), still dot-stuffed)
 //   close         close the connection
 //   wait-close    wait until the client closes the connection
 //
@@ -30,7 +32,7 @@ class FakeServer : public QObject {
     Q_OBJECT
 public:
     struct Step {
-        enum Kind { Send, Expect, ExpectAny, Pause, Close, WaitClose } kind;
+        enum Kind { Send, Expect, ExpectAny, ExpectData, Pause, Close, WaitClose } kind;
         QByteArray data;  // bytes to send, or the expected line
         int ms = 0;
         static Step send(QByteArray bytes) { return {Send, std::move(bytes), 0}; }
@@ -58,6 +60,8 @@ public:
     // The lines the clients sent, without their line ends.
     QStringList ReceivedLines() const;
     int Connections() const { return accepted_; }
+    // The messages that "< data" steps took, each as its lines without line ends.
+    QList<QList<QByteArray>> MessageData() const { return messages_; }
     // The connection is still open (from the server's side).
     bool ClientConnected() const { return client_ && client_->state() == QAbstractSocket::ConnectedState; }
 
@@ -77,5 +81,7 @@ private:
     bool clientClosed_ = false;
     QByteArray pending_;   // client bytes not yet matched by an expect step
     QByteArray received_;
+    QList<QList<QByteArray>> messages_;
+    bool inData_ = false;
     QString failure_;
 };

@@ -1,0 +1,230 @@
+// The send transaction of the sending window, the header block and the
+// conversion of the body.
+#include "FrmSMTP.h"
+
+#include "Address.h"
+#include "Codes.h"
+#include "DataFolder.h"
+#include "HeaderBlock.h"
+#include "JisText.h"
+#include "KanjiConverter.h"
+#include "ModSMTP.h"
+#include "OsVersion.h"
+#include "Prompts.h"
+#include "SubjectRules.h"
+#include "TextFile.h"
+
+namespace {
+
+// Every line ends in CR LF (a lone CR or LF becomes CR LF), and a line that
+// begins with "." gets one more in front, the first line too (RFC 5321 4.5.2).
+QByteArray wireText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 16 + 2);
+    bool lineStart = true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            out += QStringLiteral("\r\n");
+            lineStart = true;
+            continue;
+        }
+        if (lineStart && c == u'.')
+            out += u'.';
+        out += c;
+        lineStart = false;
+    }
+    return Codes::toSjis(out + QStringLiteral("\r\n"));
+}
+
+bool holdsLineBreakOrNul(const QString &text)
+{
+    return text.contains(u'\r') || text.contains(u'\n') || text.contains(QChar(0));
+}
+
+} // namespace
+
+void FrmSMTP::SetHeader()
+{
+    for (QLineEdit *box : {EdtBcc, EdtToName, EdtFromName, EdtSubject})
+        box->setText(TrimSpaces(box->text()));
+    CmbTo->setEditText(TrimSpaces(CmbTo->currentText()));
+    EdtSubject->setText(CutML(EdtSubject->text()));
+    EdtSubject->setText(CutRE(EdtSubject->text(), ModSMTP::Interactive));
+
+    HeaderFields f;
+    f.head = EdtHead->Text();
+    f.fromAddress = EdtBcc->text();
+    f.fromName = EdtFromName->text();
+    f.toAddress = CmbTo->currentText();
+    f.toName = EdtToName->text();
+    f.ccAddress = EdtCc->text();
+    f.ccName = EdtCcName->text();
+    f.subject = EdtSubject->text();
+    const QString nini = DataPath(QStringLiteral("NiniHead.Txt"));
+    if (TextFile::Exists(nini))
+        f.niniLines = TextFile::ReadLines(nini);
+    f.messageIdTail = MessageIDTail;
+    f.revision = OMBRIX_REVISION;
+    f.osText = GetOsVersionText();
+    EdtHead->SetText(BuildHeaderBlock(f));
+}
+
+void FrmSMTP::HonbunToJIS()
+{
+    QString text = EdtBun->Text();
+    if (ModSMTP::Interactive)
+        text += QStringLiteral("\r\n") + EdtSig->Text();
+    SavedBody = EdtBun->Text();
+    SetNkfOption("j");
+    text = WidenKana(text);
+    // The converter bounds nothing: a body of any size converts whole.
+    EdtBun->SetText(QString::fromLatin1(ReadConverterOutput(NkfConvert(Codes::toSjis(text)))));
+}
+
+void FrmSMTP::BtnSend_Click()
+{
+    if (EdtSubject->text().trimmed().isEmpty())
+        EdtSubject->setText(QStringLiteral("(No Subject)"));
+    EdtSubject->setText(WidenKana(EdtSubject->text()));
+    EdtBun->SetText(WidenKana(EdtBun->Text()));
+    if (CmbTo->currentText().trimmed().isEmpty()) {
+        Prompts::Show(this, QStringLiteral("To: ｱﾄﾞﾚｽを入力して下さゐ"), Prompts::Icon::Warning);
+        CmbTo->setFocus();
+        return;
+    }
+    if (EdtBcc->text().trimmed().isEmpty()) {
+        Prompts::Show(this, QStringLiteral("From: ｱﾄﾞﾚｽを入力して下さゐ"), Prompts::Icon::Warning);
+        EdtBcc->setFocus();
+        return;
+    }
+    // An address holding a line break or a NUL would write header lines or
+    // commands of its own: it is refused before anything is sent.
+    for (QWidget *box : std::initializer_list<QWidget *>{CmbTo, EdtCc, EdtBcc}) {
+        const QString text = box == CmbTo ? CmbTo->currentText() : static_cast<QLineEdit *>(box)->text();
+        if (holdsLineBreakOrNul(text)) {
+            Prompts::Show(this, QStringLiteral("ﾒｲﾙｱﾄﾞﾚｽに改行などの制御文字が含まれています。送信出来ません"),
+                          Prompts::Icon::Warning);
+            box->setFocus();
+            return;
+        }
+    }
+    sendTransaction(true);
+}
+
+bool FrmSMTP::sendTransaction(bool interactive)
+{
+    const QString userBody = EdtBun->Text();
+    bool converted = false;
+    QStringList refused;
+    // Ends a transaction that cannot go on: QUIT where the server still answers,
+    // the user's text back in the body box, and the reason shown.
+    const auto fail = [&](const QString &why, bool serverAnswers = true) {
+        if (serverAnswers && Engine->IsOpen()) {
+            try {
+                Engine->CommandStep("QUIT\r\n", SmtpQuit, QStringLiteral("QUIT コマンド送信"));
+            } catch (const std::exception &) {
+            }
+        }
+        Engine->ResetSocket();
+        EdtHead->SetText(QString());
+        EdtBun->SetText(converted ? SavedBody : userBody);
+        const QString text = QStringLiteral("メイルは送信されませんでした: ") + why;
+        SetStatus(text);
+        Prompts::Show(this, text, Prompts::Icon::Warning);
+        return false;
+    };
+    const auto command = [&](const QString &line, int code, const QString &status) {
+        return Engine->CommandStep(Codes::toSjis(line + QStringLiteral("\r\n")), code, status);
+    };
+    try {
+        const SmtpReply greeting = Engine->Connect(EdtSMTPIP->text());
+        if (!greeting.IsPositive())
+            return fail(greeting.OneLine());
+        for (const auto &[line, code, status] : {
+                 std::tuple{QStringLiteral("HELO ") + HelloName, int(SmtpHelo), QStringLiteral("HELO コマンド送信")},
+                 std::tuple{QStringLiteral("MAIL FROM:<") + EdtBcc->text().trimmed() + u'>', int(SmtpMailFrom),
+                            QStringLiteral("MAIL FROM コマンド送信")}}) {
+            const SmtpReply reply = command(line, code, status);
+            if (!reply.IsPositive())
+                return fail(reply.OneLine());
+        }
+        if (interactive || EdtHead->Text().trimmed().isEmpty())
+            SetHeader();
+        const SmtpReply to = command(QStringLiteral("RCPT TO:<") + ExtractAddress(CmbTo->currentText()) + u'>',
+                                     SmtpRcptTo, QStringLiteral("RCPT TO コマンド送信"));
+        if (!to.IsPositive())
+            return fail(to.OneLine());
+        const auto extraRecipient = [&](const QString &address, const QString &status) {
+            const SmtpReply reply = command(QStringLiteral("RCPT TO:<") + address + u'>', SmtpRcptTo, status);
+            if (!reply.IsPositive()) {
+                refused << address;
+                SetStatus(address + QStringLiteral(" は拒否されました: ") + reply.OneLine());
+            }
+        };
+        if (!BccAddress.trimmed().isEmpty())
+            extraRecipient(BccAddress, QStringLiteral("RCPT TO コマンド送信 (Bcc:)"));
+        if (!EdtCc->text().trimmed().isEmpty()) {
+            const QString cc = ExtractAddress(EdtCc->text());
+            if (interactive || Prompts::Ask(this, EdtCc->text() + QStringLiteral(" に Cc: しますか？"),
+                                            Prompts::Icon::Question, false))
+                extraRecipient(cc, QStringLiteral("RCPT TO コマンド送信"));
+        }
+        bool confirmed;
+        if (interactive) {
+            HonbunToJIS();
+            converted = true;
+        }
+        QString head = EdtHead->Text().trimmed();
+        while (head.endsWith(u'\r') || head.endsWith(u'\n'))
+            head = head.chopped(1).trimmed();
+        if (interactive) {
+            EdtBun->SetText(head + QStringLiteral("\r\n\r\n") + EdtBun->Text());
+            confirmed = Prompts::Ask(this, QStringLiteral("この内容で送信します "), Prompts::Icon::Information, true);
+        } else {
+            confirmed = Prompts::Ask(this, QStringLiteral("この内容で送信してＯＫ？"), Prompts::Icon::Information, true);
+            if (confirmed) {
+                HonbunToJIS();
+                converted = true;
+                EdtBun->SetText(head + QStringLiteral("\r\n") + EdtBun->Text());
+            }
+        }
+        bool accepted = false;
+        if (confirmed) {
+            const SmtpReply data = command(QStringLiteral("DATA"), SmtpData, QStringLiteral("DATA コマンド送信"));
+            if (data.code != 354)
+                return fail(data.OneLine());
+            SetStatus(QStringLiteral("実際のデータ送信"));
+            Engine->SendText(wireText(EdtBun->Text()));
+            Engine->SendText(".\r\n");
+            const SmtpReply done = Engine->WaitReply();
+            if (!done.IsPositive())
+                return fail(done.OneLine());
+            accepted = true;
+            EdtHead->SetText(QString());
+        } else {
+            EdtHead->SetText(QString());
+            EdtBun->SetText(converted ? SavedBody : userBody);
+        }
+        try {
+            command(QStringLiteral("QUIT"), SmtpQuit, QStringLiteral("QUIT コマンド送信"));
+        } catch (const std::exception &) {
+            // The mail is sent; a goodbye that goes unanswered changes nothing.
+        }
+        Engine->ResetSocket();
+        if (!accepted) {
+            SetStatus(QStringLiteral("送信を取り止めました"));
+            return false;
+        }
+        SetStatus(refused.isEmpty() ? QStringLiteral("送信完了")
+                                    : QStringLiteral("送信完了 (拒否された宛先: ") + refused.join(QStringLiteral(", ")) + u')');
+        return true;
+    } catch (const SmtpFailure &e) {
+        return fail(QString::fromStdString(e.what()), false);
+    } catch (const std::exception &e) {
+        return fail(QString::fromStdString(e.what()));
+    }
+}

@@ -1,0 +1,103 @@
+#include "HeaderBlock.h"
+
+#include "MimeWords.h"
+#include "TickCount.h"
+
+#include <random>
+
+HeaderClock &HeaderClock::Instance()
+{
+    static HeaderClock clock = [] {
+        HeaderClock c;
+        c.tick = [] { return TickCount(); };
+        // Never seeded: every run draws the same sequence, as the program always has.
+        c.random = [] {
+            static std::minstd_rand generator;
+            return std::uniform_real_distribution<double>(0.0, 1.0)(generator);
+        };
+        return c;
+    }();
+    return clock;
+}
+
+namespace {
+
+// An address with its encoded name in front, or the bare address when there is no name.
+QString addressLine(const QString &name, const QString &address)
+{
+    return name.isEmpty() ? address : EncodeMimeHeader(name) + QStringLiteral(" <") + address + u'>';
+}
+
+QString messageIdLine(const QString &tail, HeaderClock &clock)
+{
+    const QString d = clock.now().toString(QStringLiteral("yyyyMMddHHmmss"));
+    const uint32_t first = clock.tick();
+    const uint32_t second = clock.tick();
+    const auto r = uint32_t(clock.random() * 2147483647.0);
+    return QStringLiteral("Message-ID: <") + d + u'.' + QString::number(first, 16).toUpper() + u'.'
+           + QString::number(second & r) + tail + u'>';
+}
+
+} // namespace
+
+QString DateLine(const QDateTime &local)
+{
+    static const char *const days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const QDate date = local.date();
+    const int offset = local.offsetFromUtc() / 60;
+    const int absolute = offset < 0 ? -offset : offset;
+    return QStringLiteral("Date: %1, %2 %3 %4 %5 %6%7%8")
+        .arg(QString::fromLatin1(days[date.dayOfWeek() - 1]))
+        .arg(date.day(), 2, 10, QChar(u'0'))
+        .arg(QString::fromLatin1(months[date.month() - 1]))
+        .arg(date.year(), 4, 10, QChar(u'0'))
+        .arg(local.time().toString(QStringLiteral("HH:mm:ss")))
+        .arg(offset < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+        .arg(absolute / 60, 2, 10, QChar(u'0'))
+        .arg(absolute % 60, 2, 10, QChar(u'0'));
+}
+
+QString SubjectLine(const QString &subject)
+{
+    const QString single = QStringLiteral("Subject: ") + EncodeMimeHeader(subject);
+    if (single.size() <= 998)
+        return single;
+    // RFC 2047: encoded-words of at most 75 characters, one to a line.
+    QStringList words;
+    QString piece;
+    for (qsizetype i = 0; i < subject.size();) {
+        const qsizetype width = subject[i].isHighSurrogate() && i + 1 < subject.size() ? 2 : 1;
+        const QString longer = piece + subject.mid(i, width);
+        if (!piece.isEmpty() && EncodeMimeHeader(longer).size() > 75) {
+            words.append(EncodeMimeHeader(piece));
+            piece.clear();
+            continue;
+        }
+        piece = longer;
+        i += width;
+    }
+    if (!piece.isEmpty())
+        words.append(EncodeMimeHeader(piece));
+    return QStringLiteral("Subject: ") + words.join(QStringLiteral("\r\n "));
+}
+
+QString BuildHeaderBlock(const HeaderFields &f, HeaderClock &clock)
+{
+    QStringList lines;
+    lines << QStringLiteral("From: ") + addressLine(f.fromName, f.fromAddress);
+    lines << QStringLiteral("To: ") + addressLine(f.toName, f.toAddress);
+    if (!f.ccAddress.trimmed().isEmpty())
+        lines << QStringLiteral("Cc: ") + addressLine(f.ccName, f.ccAddress.trimmed());
+    lines << SubjectLine(f.subject);
+    lines << f.niniLines;
+    if (!f.messageIdTail.isEmpty())
+        lines << messageIdLine(f.messageIdTail, clock);
+    lines << QStringLiteral("Mime-Version: 1.0");
+    lines << QStringLiteral("Content-Type: text/plain; charset=iso-2022-jp");
+    lines << QStringLiteral("X-Mailer: Ombrix Ver 0.01(Rev.%1) For ").arg(f.revision) + f.osText;
+    lines << QStringLiteral("Content-Transfer-Encoding: 7bit");
+    lines << DateLine(clock.now());
+    return f.head + lines.join(QStringLiteral("\r\n"));
+}

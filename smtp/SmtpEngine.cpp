@@ -1,0 +1,158 @@
+#include "SmtpEngine.h"
+
+#include "Codes.h"
+#include "EventWait.h"
+#include "NumberText.h"
+#include "ProgramEnd.h"
+
+SmtpEngine::SmtpEngine(SocketControl *socket, View *view, QObject *parent)
+    : QObject(parent), socket_(socket), view_(view)
+{
+    connect(socket_, &SocketControl::ConnectEvent, this, &SmtpEngine::WSock_Connect);
+    connect(socket_, &SocketControl::DataArrival, this, &SmtpEngine::WSock_DataArrival);
+    connect(socket_, &SocketControl::SendComplete, this, &SmtpEngine::WSock_SendComplete);
+    connect(socket_, &SocketControl::SendProgress, this, [this] { ++activity_; });
+    connect(socket_, &SocketControl::CloseEvent, this, &SmtpEngine::WSock_Close);
+    connect(socket_, &SocketControl::Error, this, &SmtpEngine::WSock_Error);
+}
+
+void SmtpEngine::waitFor(const std::function<bool()> &done, const QString &what)
+{
+    for (;;) {
+        const quint64 seen = activity_;
+        WaitUntil([&] { return done() || connectionLost_ || activity_ != seen; }, TimeoutSeconds * 1000);
+        if (done())
+            return;
+        if (connectionLost_ || EndRequested() || activity_ == seen)
+            break;
+    }
+    const QString text = connectionLost_ ? what + QStringLiteral("中に接続が切れました: ") + lostText_
+                                         : what + QStringLiteral("中に %1 秒応答がありませんでした").arg(TimeoutSeconds);
+    view_->SetStatus(text);
+    throw SmtpFailure(text);
+}
+
+SmtpReply SmtpEngine::Connect(const QString &server)
+{
+    PendingCommand = SmtpNone;
+    connectionLost_ = false;
+    received_.clear();
+    replies_.clear();
+    socket_->SetRemoteHost(server.trimmed());
+    socket_->SetRemotePort(25);
+    socket_->Connect();
+    Connected = false;
+    view_->SetStatus(QStringLiteral("コネクト待ち"));
+    WaitUntil([this] { return Connected || connectionLost_; }, -1);  // the socket's own time-out ends it
+    if (!Connected)
+        throw SmtpFailure(EndRequested() ? QStringLiteral("プログラムを終了します") : lostText_);
+    return WaitReply();  // the greeting
+}
+
+SmtpReply SmtpEngine::CommandStep(const QByteArray &line, int code, const QString &status)
+{
+    view_->SetStatus(status);
+    PendingCommand = code;
+    view_->AppendLog(Codes::fromSjis(line));
+    socket_->SendData(line);
+    WaitSendComplete();
+    return WaitReply();
+}
+
+void SmtpEngine::SendText(const QByteArray &bytes)
+{
+    socket_->SendData(bytes);
+    WaitSendComplete();
+}
+
+void SmtpEngine::WaitSendComplete()
+{
+    view_->SetStatus(QStringLiteral("送信待ち"));
+    ReplyArrived = !replies_.isEmpty();
+    SendCompleted = false;
+    waitFor([this] { return SendCompleted; }, QStringLiteral("送信待ち"));
+    view_->SetStatus(QStringLiteral("送信完了"));
+}
+
+SmtpReply SmtpEngine::WaitReply()
+{
+    view_->SetStatus(QStringLiteral("受信待ち"));
+    waitFor([this] { return !replies_.isEmpty(); }, QStringLiteral("受信待ち"));
+    view_->SetStatus(QStringLiteral("受信完了"));
+    ReplyArrived = false;
+    return replies_.takeFirst();
+}
+
+void SmtpEngine::ResetSocket()
+{
+    socket_->Close();
+    socket_->SetRemoteHost(QString());
+    socket_->SetRemotePort(0);
+    socket_->SetLocalPort(0);
+}
+
+void SmtpEngine::WSock_Connect()
+{
+    view_->SetStatus(QStringLiteral("接続しました"));
+    Connected = true;
+}
+
+void SmtpEngine::WSock_DataArrival(qint64)
+{
+    QByteArray data;
+    socket_->GetData(data, 8, socket_->BytesReceived());
+    ++activity_;
+    static const char *const statuses[] = {"HELO コマンドの応答受信", "MAIL FROM コマンドの応答受信",
+                                           "RCPT TO コマンドの応答受信", "DATA コマンドの応答受信"};
+    if (PendingCommand >= 0 && PendingCommand <= 3)
+        view_->SetStatus(QString::fromUtf8(statuses[PendingCommand]));
+    else if (PendingCommand == SmtpQuit)
+        view_->SetStatus(QStringLiteral("QUIT コマンドの応答受信"));
+    else
+        view_->SetStatus(QStringLiteral("その他の応答受信"));
+    view_->AppendLog(Codes::fromSjis(data));
+    received_ += data;
+    takeReplies();
+}
+
+void SmtpEngine::takeReplies()
+{
+    // A reply ends with a line whose three-digit code is followed by a blank (or by nothing).
+    qsizetype start = 0;
+    for (qsizetype lf; (lf = received_.indexOf('\n', start)) >= 0; start = lf + 1) {
+        const QByteArrayView line = QByteArrayView(received_).sliced(start, lf + 1 - start);
+        const bool last = line.size() < 4 || line[3] != '-';
+        if (!last)
+            continue;
+        const QByteArray reply = received_.left(lf + 1);
+        received_.remove(0, lf + 1);
+        lf = -1;
+        SmtpReply r;
+        r.code = reply.left(3).toInt();
+        r.text = Codes::fromSjis(reply);
+        replies_.append(r);
+        ReplyArrived = true;
+    }
+}
+
+void SmtpEngine::WSock_SendComplete()
+{
+    view_->SetStatus(QStringLiteral("送信が完了しました"));
+    SendCompleted = true;
+}
+
+void SmtpEngine::WSock_Close()
+{
+    view_->SetStatus(QStringLiteral("切断しました"));
+    connectionLost_ = true;
+    lostText_ = QStringLiteral("サーバーが接続を切りました");
+}
+
+void SmtpEngine::WSock_Error(int number, const QString &description, qint32 scode, const QString &source,
+                             const QString &helpFile, qint32 helpContext, bool *)
+{
+    view_->SetStatus(QStringLiteral("-ERR") + NumberText(number) + u' ' + description + NumberText(scode) + u' '
+                     + source + u' ' + helpFile + NumberText(helpContext));
+    connectionLost_ = true;
+    lostText_ = description;
+}

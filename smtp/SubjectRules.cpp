@@ -1,0 +1,44 @@
+#include "SubjectRules.h"
+
+QString TrimSpaces(const QString &text)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text[begin] == u' ')
+        ++begin;
+    while (end > begin && text[end - 1] == u' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString CutML(const QString &subject)
+{
+    QString s = subject;
+    for (;;) {
+        const qsizetype open = s.indexOf(u'['), close = s.indexOf(u']');
+        if (open < 0 || close < 0 || open > close)
+            return TrimSpaces(s);
+        s = TrimSpaces(s.remove(open, close - open + 1));
+    }
+}
+
+QString CutRE(const QString &subject, bool interactive)
+{
+    QString s = TrimSpaces(subject);
+    while (s.left(3).toUpper() == u"RE:")
+        s = TrimSpaces(s.mid(3));
+    return interactive ? s : QStringLiteral("Re: ") + s;
+}
+
+QString GetSpaceMade(const QString &text)
+{
+    QString value;
+    bool quoted = false;
+    for (QChar c : text) {
+        if (c == u'"')
+            quoted = !quoted;
+        else if (c == u' ' && !quoted)
+            break;
+        value.append(c);
+    }
+    return TrimSpaces(value);
+}
