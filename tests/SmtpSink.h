@@ -1,0 +1,34 @@
+// A real SMTP server (aiosmtpd, from Debian's python3-aiosmtpd) for the
+// integration tests, on a free loopback port, keeping every mail it accepts;
+// and a standard mail reader (Python's email package) to read them back.
+// A recipient whose address begins with "refuse" is refused.
+#pragma once
+
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+class SmtpSink {
+public:
+    SmtpSink();
+    ~SmtpSink();
+
+    QString StartError() const { return error_; }
+    QString HostText() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+
+    // Waits for the n-th accepted mail (from 1); false when it did not come.
+    bool WaitForMail(int n, int timeoutMs = 10000) const;
+    int MailCount() const;
+    // What a standard mail reader shows of the n-th mail: To, From, Cc, Subject, body, ...
+    QJsonObject Read(int n) const;
+    // Its envelope: mail_from, rcpt_tos, helo.
+    QJsonObject Envelope(int n) const;
+    QByteArray Raw(int n) const;
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+    quint16 port_ = 0;
+    QString error_;
+};

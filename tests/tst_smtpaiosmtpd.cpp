@@ -1,0 +1,76 @@
+// The sending program against a real SMTP server, read back by a standard mail reader.
+#include "SendingFixture.h"
+#include "SmtpSink.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+class TestSmtpAiosmtpd : public QObject {
+    Q_OBJECT
+private slots:
+    void japaneseMailReadsAsTyped()
+    {
+        SmtpSink sink;
+        QVERIFY2(sink.StartError().isEmpty(), qPrintable(sink.StartError()));
+        SendingFixture f("Server=" + sink.HostText().toLatin1() + "\r\nMessageID=@example.jp\r\n",
+                         "-- \r\n山田 太郎\r\n");
+        f.window->CmbTo->setEditText(u"hanako@example.jp"_qs);
+        f.window->EdtToName->setText(u"山田 花子"_qs);
+        f.window->EdtBcc->setText(u"taro@example.jp"_qs);
+        f.window->EdtFromName->setText(u"山田 太郎"_qs);
+        f.window->EdtCc->setText(u"jiro@example.jp"_qs);
+        f.window->EdtCcName->setText(u"次郎"_qs);
+        f.window->EdtSubject->setText(u"[ml:12] Re: 会議のお知らせ"_qs);
+        // Half-width katakana, a circled digit, a line that begins with ".".
+        f.window->EdtBun->SetText(u"ｶﾀｶﾅとﾊﾟﾝです。\r\n① 議題\r\n.は行頭の点\r\n最後の行"_qs);
+        f.window->BtnSend->click();
+        QCOMPARE(f.window->Status(), u"送信完了"_qs);
+        QVERIFY(sink.WaitForMail(1));
+        const QJsonObject mail = sink.Read(1);
+        QCOMPARE(mail[u"To"_qs].toString(), u"山田 花子 <hanako@example.jp>"_qs);
+        QCOMPARE(mail[u"From"_qs].toString(), u"山田 太郎 <taro@example.jp>"_qs);
+        QCOMPARE(mail[u"Cc"_qs].toString(), u"次郎 <jiro@example.jp>"_qs);
+        QCOMPARE(mail[u"Subject"_qs].toString(), u"会議のお知らせ"_qs);
+        QCOMPARE(mail[u"body"_qs].toString(),
+                 u"カタカナとパンです。\r\n① 議題\r\n.は行頭の点\r\n最後の行\r\n-- \r\n山田 太郎\r\n"_qs);
+        QVERIFY(!mail[u"eight_bit"_qs].toBool());
+        QCOMPARE(mail[u"bare_line_ends"_qs].toInt(), 0);
+        QVERIFY(mail[u"Message-ID"_qs].toString().endsWith(u"@example.jp>"_qs));
+        const QJsonObject envelope = sink.Envelope(1);
+        QCOMPARE(envelope[u"mail_from"_qs].toString(), u"taro@example.jp"_qs);
+        QCOMPARE(envelope[u"rcpt_tos"_qs].toArray().size(), 2);
+        QCOMPARE(envelope[u"helo"_qs].toString(), u"myhost"_qs);
+    }
+
+    void longSubjectAndRefusedCopy()
+    {
+        SmtpSink sink;
+        QVERIFY2(sink.StartError().isEmpty(), qPrintable(sink.StartError()));
+        SendingFixture f("Server=" + sink.HostText().toLatin1() + "\r\nBcc=refuse@example.jp\r\n");
+        QString subject;
+        for (int i = 0; i < 300; ++i)
+            subject += QChar(u'あ' + i % 80);
+        f.Fill(u"hanako@example.jp"_qs, u"taro@example.jp"_qs, subject, u"本文"_qs);
+        f.window->BtnSend->click();
+        QCOMPARE(f.window->Status(), u"送信完了 (拒否された宛先: refuse@example.jp)"_qs);
+        QVERIFY(sink.WaitForMail(1));
+        QCOMPARE(sink.Read(1)[u"Subject"_qs].toString(), subject);
+        QCOMPARE(sink.Envelope(1)[u"rcpt_tos"_qs].toArray().size(), 1);
+    }
+
+    void refusedRecipientLosesNothing()
+    {
+        SmtpSink sink;
+        QVERIFY2(sink.StartError().isEmpty(), qPrintable(sink.StartError()));
+        SendingFixture f("Server=" + sink.HostText().toLatin1() + "\r\n");
+        f.Fill(u"refuse@example.jp"_qs, u"taro@example.jp"_qs, u"件名"_qs, u"大事な本文"_qs);
+        f.window->BtnSend->click();
+        QVERIFY(f.window->Status().startsWith(u"メイルは送信されませんでした"_qs));
+        QVERIFY(f.env.boxes.last().text.contains(u"550 5.1.1 No such user here"_qs));
+        QCOMPARE(f.window->EdtBun->Text(), u"大事な本文"_qs);
+        QCOMPARE(sink.MailCount(), 0);
+    }
+};
+
+QTEST_MAIN(TestSmtpAiosmtpd)
+#include "tst_smtpaiosmtpd.moc"
