@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QMessageBox>
 
+#include <cstdio>
+
 namespace Prompts {
 
 namespace {
@@ -30,10 +32,26 @@ QMessageBox::Icon boxIcon(Icon icon)
     return QMessageBox::NoIcon;
 }
 
+// OMBRIX_PROMPT_ANSWERS="yes,no,...": the questions of a program run by a test
+// are answered in that order without a person (Yes when none is left), every
+// box is written to standard error and no box is shown.
+bool scriptedAnswer(const Box &box)
+{
+    static QStringList answers = qEnvironmentVariable("OMBRIX_PROMPT_ANSWERS").split(u',', Qt::SkipEmptyParts);
+    bool answer = true;
+    if (box.isQuestion && !answers.isEmpty())
+        answer = answers.takeFirst().trimmed().compare(QStringLiteral("no"), Qt::CaseInsensitive) != 0;
+    std::fprintf(stderr, "prompt: %s -> %s\n", box.text.toUtf8().constData(),
+                 box.isQuestion ? (answer ? "yes" : "no") : "ok");
+    return answer;
+}
+
 bool present(QWidget *parent, const Box &box)
 {
     if (responder())
         return responder()(box);
+    if (qEnvironmentVariableIsSet("OMBRIX_PROMPT_ANSWERS"))
+        return scriptedAnswer(box);
     QMessageBox mb(boxIcon(box.icon), QCoreApplication::applicationName(), box.text,
                    box.isQuestion ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, parent);
     if (box.isQuestion)

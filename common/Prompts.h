@@ -1,5 +1,7 @@
 // Message boxes and modal dialogs, through one seam that tests can answer
-// without a person. Every box carries the program's name as its title.
+// without a person. Every box carries the program's name as its title. A
+// program that a test runs as a process of its own is answered through the
+// environment instead: OMBRIX_PROMPT_ANSWERS="yes,no,..." (see Prompts.cpp).
 #pragma once
 
 #include <QString>

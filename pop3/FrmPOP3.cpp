@@ -88,6 +88,7 @@ void FrmPOP3::buildControls()
     connect(BtnEdtCls, &QPushButton::clicked, this, &FrmPOP3::BtnEdtCls_Click);
     connect(BtnLogIn, &QPushButton::clicked, this, &FrmPOP3::BtnLogIn_Click);
     connect(BtnMail, &QPushButton::clicked, this, &FrmPOP3::BtnMail_Click);
+    connect(BtnHensin, &QPushButton::clicked, this, &FrmPOP3::BtnHensin_Click);
     connect(BtnGetHead, &QPushButton::clicked, this, &FrmPOP3::BtnGetHead_Click);
     connect(BtnDel, &QPushButton::clicked, this, &FrmPOP3::BtnDel_Click);
     connect(LstHead, &QListWidget::itemDoubleClicked, this, &FrmPOP3::LstHead_DblClick);

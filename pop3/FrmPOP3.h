@@ -64,6 +64,9 @@ public:
     void LstHead_DblClick();
     void LstMail_DblClick();
 
+    // The reply to the mail on screen; returns when the reply window has closed.
+    void BtnHensin_Click();
+
     // What the command engine writes into the window.
     void AppendLog(const QString &text) override;
     void AppendBody(const QString &text) override;

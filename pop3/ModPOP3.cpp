@@ -4,6 +4,8 @@
 #include "IniFile.h"
 #include "NumberText.h"
 
+#include <QCoreApplication>
+
 #include <stdexcept>
 
 namespace ModPOP3 {
@@ -27,6 +29,13 @@ QString MessageNumberArgument(const QString &mailListLine)
         throw std::runtime_error(
             (QStringLiteral("型が一致しません: \"") + field + QStringLiteral("\" はメイル番号ではありません")).toStdString());
     return NumberText(number);
+}
+
+QString SendingProgram()
+{
+    if (!SendingProgramOverride.isEmpty())
+        return SendingProgramOverride;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/SMTP");
 }
 
 QString IniPath()

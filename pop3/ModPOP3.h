@@ -18,6 +18,14 @@ inline QString LoginPassword;
 // The FromAddress default: it has the form of an address and says what to set.
 inline const QString DefaultFromAddress = QStringLiteral("set-FromAddress-in-POP3.Ini@example.invalid");
 
+// The reply's recipient, kept from one reply to the next.
+inline QString ReplyAddress;
+// True while the reply window is open.
+inline bool ReplyWindowOpen = false;
+// The sending program: the file SMTP beside the mailbox program (tests put another in its place).
+QString SendingProgram();
+inline QString SendingProgramOverride;
+
 // The condition of the header-condition check pass.
 inline QString CheckHeaderName;
 inline QString CheckHeaderValue;

@@ -8,6 +8,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("POP3"));
     QApplication::setApplicationVersion(QStringLiteral(OMBRIX_VERSION));
+    // The program ends when its main window is unloaded, not when its windows are hidden.
+    QApplication::setQuitOnLastWindowClosed(false);
     FrmPOP3 window;
     QObject::connect(&app, &QApplication::aboutToQuit, &window, &FrmPOP3::Form_Terminate);
     window.show();

@@ -178,11 +178,6 @@ void FrmSMTP::GetAddress()
     CmbTo->setEditText(QString());
 }
 
-void FrmSMTP::Tim_Timer()
-{
-    Tim->stop();
-    ModSMTP::Interactive = true;
-}
 
 void FrmSMTP::BtnEnd_Click()
 {

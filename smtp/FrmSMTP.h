@@ -61,6 +61,11 @@ public:
     // Converts the body (with the signature when sending by hand) to ISO-2022-JP.
     void HonbunToJIS();
 
+    // The unattended send for the mailbox program.
+    bool SetFromAndTo(const QString &arguments);
+    bool SetHonbun();
+    void BtnPSend_Click();
+
     static inline const QString SignatureAdvice = QStringLiteral("Sig.Txt として、貴殿のシグネチャを作ってね。");
     static inline const QString ServerAdvice = QStringLiteral("SMTP.Ini の Server に、SMTPｻｰﾊﾞ名を設定して下さゐ");
 
@@ -81,4 +86,5 @@ private:
     void BtnEnd_Click();
     // The transaction after the checks; true when the server accepted the mail.
     bool sendTransaction(bool interactive);
+    void writeNotSent(const QString &value);
 };

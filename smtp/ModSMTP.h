@@ -9,6 +9,10 @@ namespace ModSMTP {
 // the mailbox program.
 inline bool Interactive = false;
 
+// The program's arguments joined by single blanks: the hand-off from the
+// mailbox program, or empty when the user started the program.
+inline QString ArgumentText;
+
 QString IniPath();
 // One key of section "SMTP" of SMTP.Ini, read into a buffer of `bufferSize` bytes.
 QString ReadSetting(const QString &key, const QString &defaultValue, int bufferSize);

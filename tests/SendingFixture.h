@@ -26,6 +26,17 @@ struct SendingFixture {
         QObject::connect(window.get(), &FrmSMTP::StatusChanged, [this](const QString &s) { statuses << s; });
     }
 
+    // A new window, started as the mailbox program starts it: the first tick of
+    // its timer takes the arguments.
+    void StartWithArguments(const QString &arguments)
+    {
+        ModSMTP::ArgumentText = arguments;
+        window = std::make_unique<FrmSMTP>();
+        QObject::connect(window.get(), &FrmSMTP::StatusChanged, [this](const QString &s) { statuses << s; });
+    }
+
+    ~SendingFixture() { ModSMTP::ArgumentText.clear(); }
+
     void Fill(const QString &to, const QString &from, const QString &subject, const QString &body)
     {
         window->CmbTo->setEditText(to);

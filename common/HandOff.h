@@ -1,0 +1,32 @@
+// The hand-off of a reply from the mailbox program to the sending program.
+//
+// The mailbox program writes the reply to Mail.Tmp and starts the sending
+// program with one argument text:
+//
+//   -FROM:<address> -TO:<address>[ -FROMNAME:"name"][ -TONAME:"name"] -SUBJECT:<subject>
+//
+// Each key is found at its first occurrence; a value runs to the first blank
+// outside double quotes (quotes kept), the subject to the end. The sending
+// program writes SMTP.Ini [SMTP2] MiSousin: "1" as soon as it starts with
+// arguments, "0" only once the server has accepted the mail. The mailbox
+// program brings the reply back on "1" and deletes the section.
+#pragma once
+
+#include <QString>
+
+namespace HandOff {
+
+inline const QString MailFile = QStringLiteral("Mail.Tmp");
+inline const QString Section = QStringLiteral("SMTP2");
+inline const QString Key = QStringLiteral("MiSousin");
+
+// The argument text; names are expected quoted already, and are left out when empty.
+QString ArgumentText(const QString &fromAddress, const QString &toAddress, const QString &fromName,
+                     const QString &toName, const QString &subject);
+
+// Mail.Tmp: the reply text, CR LF, the signature, CR LF, in Shift_JIS.
+void WriteMailFile(const QString &path, const QString &reply, const QString &signature);
+// Its lines (a line ends at CR LF or at a lone CR) joined by CR LF, without a final one.
+QString ReadMailFile(const QString &path);
+
+} // namespace HandOff

@@ -1,0 +1,87 @@
+#include "ReplyBuilder.h"
+
+#include "Address.h"
+
+namespace {
+
+QString trimBlanks(const QString &s)
+{
+    qsizetype begin = 0, end = s.size();
+    while (begin < end && s[begin] == u' ')
+        ++begin;
+    while (end > begin && s[end - 1] == u' ')
+        --end;
+    return s.mid(begin, end - begin);
+}
+
+// The value after a header name when the line begins with it in any letter case.
+bool valueOf(const QString &line, const QString &name, QString *value)
+{
+    if (line.left(name.size()).compare(name, Qt::CaseInsensitive) != 0)
+        return false;
+    *value = trimBlanks(line.mid(name.size()));
+    return true;
+}
+
+} // namespace
+
+Reply BuildReply(const QStringList &headerLines, const QString &body, QString &references, int revision)
+{
+    Reply r;
+    QString recipient, sender, date, messageId, value;
+    const auto setRecipient = [&](const QString &field) {
+        recipient = field;
+        r.recipientSet = true;
+        r.to = ExtractAddress(field);
+        r.toName = ExtractDisplayName(field);
+    };
+    for (const QString &line : headerLines) {
+        if (valueOf(line, QStringLiteral("From:"), &value)) {
+            sender = value;
+            if (recipient.trimmed().isEmpty())
+                setRecipient(value);
+        } else if (valueOf(line, QStringLiteral("Date:"), &value)) {
+            date = value;
+        } else if (valueOf(line, QStringLiteral("Reply-To:"), &value)) {
+            setRecipient(value);
+        } else if (valueOf(line, QStringLiteral("Message-ID:"), &value)) {
+            messageId = value;
+            QString name;
+            if (valueOf(references, QStringLiteral("References:"), &name) && !name.trimmed().isEmpty())
+                references += QStringLiteral("\r\n    ") + messageId;
+            else
+                references = QStringLiteral("References: ") + messageId;
+        } else if (valueOf(line, QStringLiteral("Subject:"), &value)) {
+            r.subjectSet = true;
+            r.subject = trimBlanks(value.left(4) == u"Re: " ? value : QStringLiteral("Re: ") + value);
+        }
+    }
+    r.replyAddress = ExtractAddress(recipient);
+
+    QString text = QStringLiteral("X-Mailer2: Ombrix POP3 Rev.%1\r\n").arg(revision);
+    text += QStringLiteral("In-Reply-To: ") + messageId + QStringLiteral("\r\n");
+    text += references + QStringLiteral("\r\n\r\n");
+    text += QStringLiteral("「") + date + QStringLiteral("」頃に\r\n");
+    text += QStringLiteral("「") + messageId + QStringLiteral("」で\r\n");
+    text += QStringLiteral("「") + sender + QStringLiteral("」氏 Wrote ・・・\r\n\r\n");
+
+    // The quoted mail: the body box text with a line end after it, from its first
+    // empty line on (a line ends at CR LF or at a lone CR).
+    const QString quoted = body + QStringLiteral("\r\n");
+    bool quoting = false;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < quoted.size(); ++i) {
+        if (quoted[i] != u'\r')
+            continue;
+        const QString line = quoted.mid(start, i - start);
+        if (line.isEmpty())
+            quoting = true;
+        if (quoting)
+            text += u'>' + line + QStringLiteral("\r\n");
+        if (i + 1 < quoted.size() && quoted[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    r.text = text;
+    return r;
+}

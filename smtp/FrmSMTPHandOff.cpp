@@ -1,0 +1,105 @@
+// The unattended send: started by the mailbox program with arguments, the
+// sending window fills itself from them and from Mail.Tmp, sends the reply
+// after one confirmation, records in SMTP.Ini whether it went out, and ends.
+#include "FrmSMTP.h"
+
+#include "DataFolder.h"
+#include "HandOff.h"
+#include "IniFile.h"
+#include "ModSMTP.h"
+#include "Prompts.h"
+#include "SubjectRules.h"
+#include "TextFile.h"
+
+void FrmSMTP::writeNotSent(const QString &value)
+{
+    IniFile(ModSMTP::IniPath()).WriteString(HandOff::Section, HandOff::Key, value);
+}
+
+void FrmSMTP::Tim_Timer()
+{
+    Tim->stop();
+    const QString arguments = ModSMTP::ArgumentText;
+    ModSMTP::Interactive = true;
+    if (arguments.trimmed().isEmpty())
+        return;  // started by the user: the window waits for the user
+    try {
+        // "Not sent" first of all: whatever ends this run early, the mailbox
+        // program brings the reply back.
+        writeNotSent(QStringLiteral("1"));
+    } catch (const std::exception &e) {
+        Prompts::Show(this, QString::fromStdString(e.what()), Prompts::Icon::Warning);
+        close();
+        return;
+    }
+    if (!SetFromAndTo(arguments) || !SetHonbun())
+        return;
+    ModSMTP::Interactive = false;
+    BtnPSend_Click();
+    close();
+}
+
+bool FrmSMTP::SetFromAndTo(const QString &arguments)
+{
+    const QString t = TrimSpaces(arguments);
+    if (!t.contains(QStringLiteral("-TO:")) || !t.contains(QStringLiteral("-FROM:"))) {
+        Prompts::Show(this, QStringLiteral("引数が足りません"), Prompts::Icon::Warning);
+        close();
+        return false;
+    }
+    if (t.contains(u'\r') || t.contains(u'\n') || t.contains(QChar(0))) {
+        Prompts::Show(this, QStringLiteral("引数に改行などの制御文字が含まれています。送信出来ません"),
+                      Prompts::Icon::Warning);
+        close();
+        return false;
+    }
+    const auto valueAfter = [&](const QString &key, QString *value) {
+        const qsizetype p = t.indexOf(key);
+        if (p < 0)
+            return false;
+        *value = t.mid(p + key.size());
+        return true;
+    };
+    QString value;
+    if (valueAfter(QStringLiteral("-TO:"), &value))
+        CmbTo->setEditText(GetSpaceMade(value));
+    if (valueAfter(QStringLiteral("-FROM:"), &value))
+        EdtBcc->setText(GetSpaceMade(value));
+    if (valueAfter(QStringLiteral("-FROMNAME:"), &value))
+        EdtFromName->setText(GetSpaceMade(value));
+    if (valueAfter(QStringLiteral("-TONAME:"), &value))
+        EdtToName->setText(GetSpaceMade(value));
+    if (valueAfter(QStringLiteral("-SUBJECT:"), &value))
+        EdtSubject->setText(value);
+    return true;
+}
+
+bool FrmSMTP::SetHonbun()
+{
+    const QString path = DataPath(HandOff::MailFile);
+    if (!TextFile::Exists(path)) {
+        Prompts::Show(this, HandOff::MailFile + QStringLiteral(" がありません。返信を送信出来ません"),
+                      Prompts::Icon::Warning);
+        close();
+        return false;
+    }
+    try {
+        EdtBun->SetText(HandOff::ReadMailFile(path));
+    } catch (const std::exception &e) {
+        Prompts::Show(this, QString::fromStdString(e.what()), Prompts::Icon::Warning);
+        close();
+        return false;
+    }
+    return true;
+}
+
+void FrmSMTP::BtnPSend_Click()
+{
+    if (!sendTransaction(false))
+        return;
+    try {
+        writeNotSent(QStringLiteral("0"));  // only now has the mail really gone out
+    } catch (const std::exception &e) {
+        Prompts::Show(this, QString::fromStdString(e.what()), Prompts::Icon::Warning);
+    }
+}

@@ -1,0 +1,129 @@
+// The unattended send for the mailbox program, in-process, against the fake
+// SMTP server and against aiosmtpd.
+#include "HandOff.h"
+#include "IniFile.h"
+#include "MimeWords.h"
+#include "SendingFixture.h"
+#include "SmtpSink.h"
+
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+const QString Arguments = u"-FROM:taro@x.jp -TO:hanako@y.jp -FROMNAME:\"Taro Yamada\" -TONAME:\"花子\" -SUBJECT:Re: 会議"_qs;
+const QString ReplyText = u"X-Mailer2: Ombrix POP3 Rev.1\r\nIn-Reply-To: <m@y.jp>\r\nReferences: <m@y.jp>\r\n\r\n"
+                          u"「」頃に\r\n「<m@y.jp>」で\r\n「花子」氏 Wrote ・・・\r\n\r\n>\r\n>こんにちは\r\n\r\n了解です。"_qs;
+
+QString notSent(const TestEnvironment &env)
+{
+    return IniFile(env.Path(u"SMTP.Ini"_qs)).ReadString(u"SMTP2"_qs, u"MiSousin"_qs, u"missing"_qs, 127);
+}
+
+QStringList lines(const QList<QByteArray> &message)
+{
+    QStringList out;
+    for (const QByteArray &l : message)
+        out << QString::fromLatin1(l);
+    return out;
+}
+
+} // namespace
+
+class TestUnattended : public QObject {
+    Q_OBJECT
+private slots:
+    void replyGoesOutAfterOneConfirmation_data()
+    {
+        QTest::addColumn<bool>("ccYes");
+        QTest::newRow("Cc answered Yes") << true;
+        QTest::newRow("Cc answered No") << false;
+    }
+    void replyGoesOutAfterOneConfirmation()
+    {
+        QFETCH(bool, ccYes);
+        SendingFixture f;
+        HandOff::WriteMailFile(f.env.Path(u"Mail.Tmp"_qs), ReplyText, u"--\r\n山田"_qs);
+        f.env.WriteFile(u"Cc.Txt"_qs, "jiro@z.jp\r\n");
+        f.server.AddConnection(SendingFixture::Opening() + u"< RCPT TO:<hanako@y.jp>\n> 250 OK\n"_qs
+                               + (ccYes ? u"< RCPT TO:<jiro@z.jp>\n> 250 OK\n"_qs : QString())
+                               + u"< DATA\n> 354 go\n< data\n> 250 ok\n< QUIT\n> 221 bye"_qs);
+        f.env.answers = {ccYes, true};
+        f.StartWithArguments(Arguments);
+        QTRY_COMPARE(f.env.endRequests, 1);
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY(f.server.Finished());
+        QCOMPARE(f.env.BoxTexts(), (QStringList{u"jiro@z.jp に Cc: しますか？"_qs, u"この内容で送信してＯＫ？"_qs}));
+        QCOMPARE(f.env.boxes[0].icon, Prompts::Icon::Question);
+        QVERIFY(!f.env.boxes[0].defaultYes);
+        QCOMPARE(notSent(f.env), u"0"_qs);
+        QVERIFY(!f.env.FileExists(u"Cc.Txt"_qs));
+        const QStringList message = lines(f.server.MessageData().value(0));
+        const qsizetype date = message.indexOf(QRegularExpression(u"Date: .*"_qs));  // the whole line
+        QVERIFY(date > 0);
+        // The header lines of Mail.Tmp follow the header block at once, then its body.
+        QCOMPARE(message.mid(date + 1, 4), (QStringList{u"X-Mailer2: Ombrix POP3 Rev.1"_qs, u"In-Reply-To: <m@y.jp>"_qs,
+                                                        u"References: <m@y.jp>"_qs, QString()}));
+        QVERIFY(message.contains(u"Subject: "_qs + EncodeMimeHeader(u"Re: 会議"_qs)));
+        QVERIFY(message.contains(u"Cc: jiro@z.jp"_qs));  // the Cc line stays either way
+        QVERIFY(message.contains(u"To: "_qs + EncodeMimeHeader(u"\"花子\""_qs) + u" <hanako@y.jp>"_qs));
+        QCOMPARE(message.last(), u"\x1b$B;3ED\x1b(B"_qs);  // the signature of Mail.Tmp, no second one
+    }
+
+    void notSentOutcomes_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("confirmation declined") << u"declined"_qs;
+        QTest::newRow("recipient refused") << u"refused"_qs;
+        QTest::newRow("no connection") << u"no connection"_qs;
+        QTest::newRow("no Mail.Tmp") << u"no file"_qs;
+        QTest::newRow("arguments incomplete") << u"arguments"_qs;
+    }
+    void notSentOutcomes()
+    {
+        QFETCH(QString, kind);
+        SendingFixture f(kind == u"no connection" ? "Server=no..such.host\r\n" : "");
+        if (kind != u"no file")
+            HandOff::WriteMailFile(f.env.Path(u"Mail.Tmp"_qs), ReplyText, QString());
+        IniFile(f.env.Path(u"SMTP.Ini"_qs)).WriteString(u"SMTP2"_qs, u"MiSousin"_qs, u"0"_qs);  // an old value
+        if (kind == u"declined") {
+            f.server.AddConnection(SendingFixture::Opening() + u"< RCPT TO:<hanako@y.jp>\n> 250 OK\n< QUIT\n> 221 bye"_qs);
+            f.env.answers = {false};
+        } else if (kind == u"refused") {
+            f.server.AddConnection(SendingFixture::Opening() + u"< RCPT TO:<hanako@y.jp>\n> 550 no\n< QUIT\n> 221 bye"_qs);
+        }
+        f.StartWithArguments(kind == u"arguments" ? u"-TO:hanako@y.jp"_qs : Arguments);
+        QTRY_COMPARE(f.env.endRequests, 1);
+        QCOMPARE(f.server.Failure(), QString());
+        QCOMPARE(notSent(f.env), u"1"_qs);
+        if (kind == u"no file")
+            QCOMPARE(f.env.BoxTexts(), QStringList{u"Mail.Tmp がありません。返信を送信出来ません"_qs});
+        if (kind == u"no file" || kind == u"arguments")
+            QCOMPARE(f.server.Connections(), 0);
+        if (kind == u"declined")
+            QCOMPARE(f.window->EdtBun->Text(), HandOff::ReadMailFile(f.env.Path(u"Mail.Tmp"_qs)));
+    }
+
+    void againstARealServer()
+    {
+        SmtpSink sink;
+        QVERIFY2(sink.StartError().isEmpty(), qPrintable(sink.StartError()));
+        SendingFixture f("Server=" + sink.HostText().toLatin1() + "\r\n");
+        HandOff::WriteMailFile(f.env.Path(u"Mail.Tmp"_qs), ReplyText, u"--\r\n山田"_qs);
+        f.StartWithArguments(Arguments);
+        QTRY_COMPARE(f.env.endRequests, 1);
+        QCOMPARE(notSent(f.env), u"0"_qs);
+        QVERIFY(sink.WaitForMail(1));
+        const QJsonObject mail = sink.Read(1);
+        QCOMPARE(mail[u"Subject"_qs].toString(), u"Re: 会議"_qs);
+        QCOMPARE(mail[u"In-Reply-To"_qs].toString(), u"<m@y.jp>"_qs);
+        QCOMPARE(mail[u"References"_qs].toString(), u"<m@y.jp>"_qs);
+        QCOMPARE(mail[u"X-Mailer2"_qs].toString(), u"Ombrix POP3 Rev.1"_qs);
+        QCOMPARE(mail[u"body"_qs].toString(),
+                 u"「」頃に\r\n「<m@y.jp>」で\r\n「花子」氏 Wrote ・・・\r\n\r\n>\r\n>こんにちは\r\n\r\n了解です。\r\n--\r\n山田\r\n"_qs);
+    }
+};
+
+QTEST_MAIN(TestUnattended)
+#include "tst_unattended.moc"
