@@ -1,30 +1,13 @@
 // The mailbox program against a real Dovecot POP3 server.
 #include "DovecotServer.h"
 #include "EventWait.h"
+#include "JapaneseMails.h"
 #include "MailboxFixture.h"
 
 #include <QTest>
 
 namespace {
 
-// Maildir files, with the LF line ends a Maildir keeps; Dovecot sends CR LF.
-// 山田 (ISO-2022-JP B), 花子 (UTF-8 Q), こんにちは (ISO-2022-JP B subject and body).
-const QByteArray MailA = "From: =?ISO-2022-JP?B?GyRCOzNFRBsoQg==?= <yamada@example.jp>\n"
-                         "To: taro@example.jp\n"
-                         "Cc: =?UTF-8?Q?=E8=8A=B1=E5=AD=90?= <hanako@example.jp>\n"
-                         "Reply-To: list@example.jp\n"
-                         "Subject: =?ISO-2022-JP?B?GyRCJDMkcyRLJEEkTxsoQg==?=\n"
-                         "Message-ID: <a1@example.jp>\n"
-                         "Date: Sun, 20 Dec 2026 10:00:00 +0900\n"
-                         "MIME-Version: 1.0\n"
-                         "Content-Type: text/plain; charset=ISO-2022-JP\n"
-                         "\n"
-                         "\x1b$B$3$s$K$A$O\x1b(B\n"
-                         ".starts with a dot\n";
-const QString ShownA = u"From: 山田 <yamada@example.jp>\r\nTo: taro@example.jp\r\nCc: 花子 <hanako@example.jp>\r\n"
-                       u"Reply-To: list@example.jp\r\nSubject: こんにちは\r\nMessage-ID: <a1@example.jp>\r\n"
-                       u"Date: Sun, 20 Dec 2026 10:00:00 +0900\r\nMIME-Version: 1.0\r\n"
-                       u"Content-Type: text/plain; charset=ISO-2022-JP\r\n\r\nこんにちは\r\n.starts with a dot\r\n.\r\n"_qs;
 const QStringList HeadersA = {u"From: 山田 <yamada@example.jp>"_qs, u"To: taro@example.jp"_qs,
                               u"Cc: 花子 <hanako@example.jp>"_qs, u"Reply-To: list@example.jp"_qs,
                               u"Message-ID: <a1@example.jp>"_qs, u"Subject: こんにちは"_qs,

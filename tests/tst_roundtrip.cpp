@@ -1,0 +1,73 @@
+// The whole round through both real programs and both real servers: a Japanese
+// mail in Dovecot's Maildir is fetched and answered, and the real sending
+// program, as a process of its own, sends the reply to aiosmtpd.
+#include "DovecotServer.h"
+#include "FrmHensin.h"
+#include "IniFile.h"
+#include "JapaneseMails.h"
+#include "MailboxFixture.h"
+#include "SmtpSink.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTest>
+#include <QTimer>
+
+class TestRoundTrip : public QObject {
+    Q_OBJECT
+private slots:
+    void fetchReplySend()
+    {
+        DovecotServer dovecot;
+        QVERIFY2(dovecot.StartError().isEmpty(), qPrintable(dovecot.StartError()));
+        SmtpSink sink;
+        QVERIFY2(sink.StartError().isEmpty(), qPrintable(sink.StartError()));
+        dovecot.AddMail(u"1.a"_qs, MailA);
+        MailboxFixture f("[POP3]\r\nFromAddress=taro@example.jp\r\nFromName=Taro Yamada\r\nTimeout=20\r\n");
+        f.env.WriteFile(u"SMTP.Ini"_qs, "[SMTP]\r\nServer=" + sink.HostText().toLatin1() + "\r\nHello=roundtrip\r\n"
+                                        "MessageID=@example.jp\r\nTimeout=20\r\n");
+        f.env.WriteFile(u"Sig.Txt"_qs, Sjis(u"--\r\n山田 太郎\r\n"_qs));
+        // The sending program's one question is answered Yes, without a person.
+        qputenv("OMBRIX_PROMPT_ANSWERS", "yes");
+
+        f.Login(dovecot.HostText(), DovecotServer::User, DovecotServer::Password);
+        f.window->BtnMail->click();
+        f.window->LstMail->setCurrentRow(1);
+        f.window->BtnGetHead->click();
+        QVERIFY(f.Body().contains(u"こんにちは"_qs));
+
+        int shownAgain = 0;
+        QTimer::singleShot(0, f.window.get(), [&] {
+            FrmHensin *reply = f.window->findChild<FrmHensin *>();
+            QVERIFY(reply);
+            reply->EdtHensin->AppendText(u"お返事です。\r\n"_qs);
+            reply->BtnOK->click();  // runs the real sending program and waits for its end
+            if (reply->isVisible()) {
+                ++shownAgain;
+                reply->BtnCancel->click();
+            }
+        });
+        f.window->BtnHensin->click();
+        qunsetenv("OMBRIX_PROMPT_ANSWERS");
+
+        QCOMPARE(shownAgain, 0);
+        QCOMPARE(IniFile(f.env.Path(u"SMTP.Ini"_qs)).ReadString(u"SMTP2"_qs, u"MiSousin"_qs, QString(), 127), u"0"_qs);
+        QVERIFY(sink.WaitForMail(1));
+        const QJsonObject mail = sink.Read(1);
+        QCOMPARE(mail[u"Subject"_qs].toString(), u"Re: こんにちは"_qs);
+        QCOMPARE(mail[u"In-Reply-To"_qs].toString(), u"<a1@example.jp>"_qs);
+        QCOMPARE(mail[u"References"_qs].toString(), u"<a1@example.jp>"_qs);
+        // The name travels quoted through the argument text, and the quotes stay part of it.
+        QVERIFY(mail[u"From"_qs].toString().contains(u"Taro Yamada"_qs));
+        QVERIFY(mail[u"From"_qs].toString().endsWith(u"<taro@example.jp>"_qs));
+        QCOMPARE(mail[u"To"_qs].toString(), u"list@example.jp"_qs);  // the Reply-To address
+        const QString body = mail[u"body"_qs].toString();
+        QVERIFY2(body.contains(u"「<a1@example.jp>」で\r\n"_qs), qPrintable(body));
+        QVERIFY(body.contains(u">こんにちは\r\n>.starts with a dot\r\n"_qs));
+        QVERIFY(body.endsWith(u"お返事です。\r\n\r\n--\r\n山田 太郎\r\n"_qs));
+        QCOMPARE(sink.Envelope(1)[u"rcpt_tos"_qs].toArray().first().toString(), u"list@example.jp"_qs);
+    }
+};
+
+QTEST_MAIN(TestRoundTrip)
+#include "tst_roundtrip.moc"
