@@ -1,19 +1,5 @@
 #include "Address.h"
-
-namespace {
-
-// Spaces only, as the programs' trim has always been: tabs and full-width blanks stay.
-QString trimBlanks(const QString &s)
-{
-    qsizetype begin = 0, end = s.size();
-    while (begin < end && s[begin] == u' ')
-        ++begin;
-    while (end > begin && s[end - 1] == u' ')
-        --end;
-    return s.mid(begin, end - begin);
-}
-
-} // namespace
+#include "Trim.h"
 
 QString ExtractAddress(const QString &field)
 {
@@ -33,7 +19,7 @@ QString ExtractAddress(const QString &field)
             result = field.mid(begin, end - begin);
         }
     }
-    return trimBlanks(result);
+    return TrimSpaces(result);
 }
 
 QString ExtractDisplayName(const QString &field)
@@ -54,5 +40,5 @@ QString ExtractDisplayName(const QString &field)
                 s[k] = u' ';
         }
     }
-    return trimBlanks(s);
+    return TrimSpaces(s);
 }

@@ -15,6 +15,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <functional>
+
 class FrmPOP3 : public FixedWindow, public Pop3Engine::View {
     Q_OBJECT
 public:
@@ -97,6 +99,9 @@ private:
     // warning box; the buttons come back, and a broken session is ended.
     void procedureFailed(const std::exception &error);
     void markSelected(const QString &mark);
+    // Fetches the header of every unmarked mail and gives each header line, with
+    // its name and value, to the test, which marks the mail and says so.
+    void runCheckPass(const std::function<bool(const QString &line, const QString &name, const QString &value)> &markIfMatching);
     bool fetch(const QByteArray &command, const QString &line, int code, const QString &status);
     void Form_Load();
     void Form_Unload();

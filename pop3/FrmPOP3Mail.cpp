@@ -221,6 +221,28 @@ void FrmPOP3::LstHead_DblClick()
     if (!Prompts::Ask(this, name + QStringLiteral(" に ") + value + QStringLiteral(" を含むメイルをチェックします"),
                       Prompts::Icon::Information, true))
         return;
+    runCheckPass([&](const QString &headerLine, const QString &, const QString &hv) {
+        if (headerLine.left(name.size()).toUpper() != name.toUpper() || !hv.contains(value))
+            return false;
+        CheckMail();
+        return true;
+    });
+}
+
+void FrmPOP3::LstMail_DblClick()
+{
+    if (!Prompts::Ask(this, QStringLiteral("To: の内容をチェックします"), Prompts::Icon::Information, true))
+        return;
+    runCheckPass([&](const QString &, const QString &hn, const QString &hv) {
+        if (!hn.contains(QStringLiteral("To:")))
+            return false;
+        CheckMail2(hv);
+        return true;
+    });
+}
+
+void FrmPOP3::runCheckPass(const std::function<bool(const QString &, const QString &, const QString &)> &markIfMatching)
+{
     QString hn, hv;  // kept from line to line: a line without a blank leaves them as they were
     const int c = LstMail->count();
     for (int i = 1; i < c; ++i) {
@@ -231,37 +253,10 @@ void FrmPOP3::LstHead_DblClick()
         if (!BtnGetHead2())
             return;  // one message for the first mail that could not be fetched, not one for each
         DoEvents();
-        const int h = LstHead->count();
-        for (int j = 0; j < h; ++j) {
+        for (int j = 0; j < LstHead->count(); ++j) {
             const QString headerLine = LstHead->item(j)->text();
             ModPOP3::SplitAtSpace(headerLine, hn, hv);
-            if (headerLine.left(name.size()).toUpper() == name.toUpper() && hv.contains(value)) {
-                CheckMail();
-                DoEvents();
-                break;
-            }
-        }
-    }
-}
-
-void FrmPOP3::LstMail_DblClick()
-{
-    if (!Prompts::Ask(this, QStringLiteral("To: の内容をチェックします"), Prompts::Icon::Information, true))
-        return;
-    QString hn, hv;
-    const int c = LstMail->count();
-    for (int i = 1; i < c; ++i) {
-        LstMail->setCurrentRow(i);
-        EdtBun->SetText(QString());
-        if (IsChecked(LstMail->item(i)->text()))
-            continue;
-        if (!BtnGetHead2())
-            return;
-        DoEvents();
-        for (int j = 0; j < LstHead->count(); ++j) {
-            ModPOP3::SplitAtSpace(LstHead->item(j)->text(), hn, hv);
-            if (hn.contains(QStringLiteral("To:"))) {
-                CheckMail2(hv);
+            if (markIfMatching(headerLine, hn, hv)) {
                 DoEvents();
                 break;
             }

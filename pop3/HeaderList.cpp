@@ -1,4 +1,5 @@
 #include "HeaderList.h"
+#include "Trim.h"
 
 #include "Address.h"
 #include "DataFolder.h"
@@ -10,16 +11,6 @@ namespace {
 bool hasName(const QString &line, const QString &name)
 {
     return line.left(name.size()).compare(name, Qt::CaseInsensitive) == 0;
-}
-
-QString trimBlanks(const QString &s)
-{
-    qsizetype begin = 0, end = s.size();
-    while (begin < end && s[begin] == u' ')
-        ++begin;
-    while (end > begin && s[end - 1] == u' ')
-        --end;
-    return s.mid(begin, end - begin);
 }
 
 QString ccPath() { return DataPath(QStringLiteral("Cc.Txt")); }
@@ -63,7 +54,7 @@ void HeaderList::AddHeaderLine(Target &list, const QString &line)
         list.Append(line);
     }
     if (hasName(line, QStringLiteral("Subject:"))) {
-        SubjectText = trimBlanks(line);
+        SubjectText = TrimSpaces(line);
         SubjectPending = true;
     } else {
         subjectContinuation(list, line);
@@ -109,7 +100,7 @@ void HeaderList::subjectContinuation(Target &list, const QString &line)
         list.Append(SubjectText);
         return;
     }
-    SubjectText += trimBlanks(line);
+    SubjectText += TrimSpaces(line);
 }
 
 void HeaderList::referencesContinuation(const QString &line)

@@ -1,25 +1,16 @@
 #include "ReplyBuilder.h"
+#include "Trim.h"
 
 #include "Address.h"
 
 namespace {
-
-QString trimBlanks(const QString &s)
-{
-    qsizetype begin = 0, end = s.size();
-    while (begin < end && s[begin] == u' ')
-        ++begin;
-    while (end > begin && s[end - 1] == u' ')
-        --end;
-    return s.mid(begin, end - begin);
-}
 
 // The value after a header name when the line begins with it in any letter case.
 bool valueOf(const QString &line, const QString &name, QString *value)
 {
     if (line.left(name.size()).compare(name, Qt::CaseInsensitive) != 0)
         return false;
-    *value = trimBlanks(line.mid(name.size()));
+    *value = TrimSpaces(line.mid(name.size()));
     return true;
 }
 
@@ -53,7 +44,7 @@ Reply BuildReply(const QStringList &headerLines, const QString &body, QString &r
                 references = QStringLiteral("References: ") + messageId;
         } else if (valueOf(line, QStringLiteral("Subject:"), &value)) {
             r.subjectSet = true;
-            r.subject = trimBlanks(value.left(4) == u"Re: " ? value : QStringLiteral("Re: ") + value);
+            r.subject = TrimSpaces(value.left(4) == u"Re: " ? value : QStringLiteral("Re: ") + value);
         }
     }
     r.replyAddress = ExtractAddress(recipient);

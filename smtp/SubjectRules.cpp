@@ -1,14 +1,5 @@
 #include "SubjectRules.h"
-
-QString TrimSpaces(const QString &text)
-{
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && text[begin] == u' ')
-        ++begin;
-    while (end > begin && text[end - 1] == u' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
+#include "Trim.h"
 
 QString CutML(const QString &subject)
 {

@@ -3,6 +3,8 @@
 // removes spaces only; other blanks, the full-width space among them, stay.
 #pragma once
 
+#include "Trim.h"
+
 #include <QString>
 
 // Removes bracketed tags from the left as long as the first "]" closes the first "[".
@@ -12,5 +14,3 @@ QString CutML(const QString &subject);
 QString CutRE(const QString &subject, bool interactive);
 // The text up to the first space outside double quotes, quotes kept, trimmed.
 QString GetSpaceMade(const QString &text);
-
-QString TrimSpaces(const QString &text);

@@ -140,6 +140,21 @@ void FakeServer::fail(const QString &text)
         failure_ = text;
 }
 
+bool FakeServer::takeLine(QByteArray *line)
+{
+    const qsizetype lf = pending_.indexOf('\n');
+    if (lf < 0)
+        return false;
+    *line = pending_.left(lf);
+    pending_.remove(0, lf + 1);
+    if (!line->endsWith('\r')) {
+        fail(QStringLiteral("the client ended the line \"%1\" without CR LF").arg(QString::fromUtf8(*line)));
+        return false;
+    }
+    line->chop(1);
+    return true;
+}
+
 void FakeServer::run()
 {
     while (!pausing_ && failure_.isEmpty() && next_ < current_.size()) {
@@ -159,20 +174,15 @@ void FakeServer::run()
                 messages_.append(QList<QByteArray>());
                 inData_ = true;
             }
-            for (qsizetype lf; (lf = pending_.indexOf('\n')) >= 0;) {
-                QByteArray line = pending_.left(lf);
-                pending_.remove(0, lf + 1);
-                if (!line.endsWith('\r')) {
-                    fail(QStringLiteral("the client ended the line \"%1\" without CR LF").arg(QString::fromUtf8(line)));
-                    return;
-                }
-                line.chop(1);
+            for (QByteArray line; takeLine(&line);) {
                 if (line == ".") {
                     inData_ = false;
                     break;
                 }
                 messages_.last().append(line);
             }
+            if (!failure_.isEmpty())
+                return;
             if (inData_) {
                 if (clientClosed_)
                     fail(QStringLiteral("the client closed the connection inside the message"));
@@ -183,20 +193,13 @@ void FakeServer::run()
         }
         case Step::Expect:
         case Step::ExpectAny: {
-            const qsizetype lf = pending_.indexOf('\n');
-            if (lf < 0) {
-                if (clientClosed_)
+            QByteArray line;
+            if (!takeLine(&line)) {
+                if (clientClosed_ && failure_.isEmpty())
                     fail(QStringLiteral("expected the line \"%1\" but the client closed the connection")
                              .arg(QString::fromUtf8(step.data)));
                 return;
             }
-            QByteArray line = pending_.left(lf);
-            pending_.remove(0, lf + 1);
-            if (!line.endsWith('\r')) {
-                fail(QStringLiteral("the client ended the line \"%1\" without CR LF").arg(QString::fromUtf8(line)));
-                return;
-            }
-            line.chop(1);
             if (step.kind == Step::Expect && line != step.data) {
                 fail(QStringLiteral("expected the line \"%1\" but the client sent \"%2\"")
                          .arg(QString::fromUtf8(step.data), QString::fromUtf8(line)));

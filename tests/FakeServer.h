@@ -70,6 +70,9 @@ private:
     void onReadyRead();
     void run();
     void fail(const QString &text);
+    // The client's next whole line without its CR LF; false when there is none
+    // yet, or when it did not end in CR LF (a failure).
+    bool takeLine(QByteArray *line);
 
     QTcpServer server_;
     QTcpSocket *client_ = nullptr;

@@ -228,6 +228,26 @@ private slots:
         QCOMPARE(f.window->LstMail->item(4)->text(), u"4 400 !"_qs);
     }
 
+    void headerLineWithoutBlankKeepsTheCondition()
+    {
+        MailboxFixture f;
+        f.window->LstHead->addItems({u"Subject: Sale"_qs, u"NoBlankHere"_qs});
+        QStringList seen;
+        Prompts::SetModalRunner([&](QDialog *d) {
+            auto *head = qobject_cast<FrmHead *>(d);
+            seen << head->LblMongon[0]->text() + u'|' + head->EdtAtai->text();
+            head->BtnOK->click();
+            return 1;
+        });
+        f.env.answers = {false, false};
+        f.window->LstHead->setCurrentRow(0);
+        f.window->LstHead_DblClick();
+        f.window->LstHead->setCurrentRow(1);
+        f.window->LstHead_DblClick();
+        Prompts::SetModalRunner(nullptr);
+        QCOMPARE(seen, (QStringList{u"Subject: に|Sale"_qs, u"Subject: に|Sale"_qs}));
+    }
+
     void toPass()
     {
         MailboxFixture f;
