@@ -8,6 +8,7 @@
 #include "MimeWords.h"
 
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -204,6 +205,25 @@ private slots:
         const QByteArray out = NkfConvert(mail);
         QCOMPARE(out.size(), qsizetype(50000) * 17);
         QVERIFY(out.endsWith("\x82\xcd line\r\n"));
+    }
+
+    void randomBytesNeverBreakTheConverter()
+    {
+        // Any bytes at all, in any code the reader might guess: "sm" keeps the text
+        // after bad bytes, and "j" stays 7-bit without a NUL.
+        QRandomGenerator random(20261220);
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray bytes(random.bounded(1, 200), Qt::Uninitialized);
+            for (char &b : bytes)
+                b = char(random.bounded(256));
+            // Escape sequences and encoded-word openers make the cases that matter likelier.
+            if (round % 3 == 0)
+                bytes.insert(random.bounded(bytes.size()), round % 2 ? "\x1b$B" : "=?UTF-8?B?");
+            const QByteArray marked = bytes + "\r\nEND";
+            SetNkfOption("sm");
+            QVERIFY(NkfConvert(marked).endsWith("\r\nEND"));
+            QVERIFY(sevenBitWithoutNul(j(bytes)));
+        }
     }
 
     void readingConvention()
