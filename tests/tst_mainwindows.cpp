@@ -1,5 +1,8 @@
 // Both main windows load offscreen with their layout, settings and start-up files.
 #include "FixedWindow.h"
+#include "FrmHead.h"
+#include "FrmHensin.h"
+#include "FrmLogin.h"
 #include "FrmPOP3.h"
 #include "FrmSMTP.h"
 #include "ModPOP3.h"
@@ -193,6 +196,38 @@ private slots:
         FrmSMTP w;
         QTEST(int(w.CmbTo->count()), "addresses");
         QTEST(w.EdtSig->Text(), "signature");
+    }
+
+    void dialogsAndReplyWindowLayout()
+    {
+        TestEnvironment env;
+        FrmPOP3 main;
+        FrmLogin login(&main);
+        QCOMPARE(login.windowTitle(), u"ログイン"_qs);
+        QCOMPARE(login.size(), QSize(FixedWindow::Twips(4572), FixedWindow::Twips(2064)));
+        QCOMPARE(login.CmbServer->geometry(), twipsRect(60, 60, 4452, 312));
+        QCOMPARE(login.EdtPass->geometry(), twipsRect(60, 1020, 4452, 432));
+        QCOMPARE(login.BtnEnd->geometry(), twipsRect(3240, 1500, 1272, 492));
+        QCOMPARE(login.EdtPass->echoMode(), QLineEdit::Password);
+        QVERIFY(login.BtnOK->isDefault());
+        QVERIFY(login.EdtServer->isHidden() && login.EdtUser->isHidden());
+        QVERIFY(!(login.windowFlags() & Qt::WindowMinimizeButtonHint));
+
+        FrmHead head(&main);
+        QCOMPARE(head.windowTitle(), u"ﾍｯﾀﾞ設定"_qs);
+        QCOMPARE(head.size(), QSize(FixedWindow::Twips(6288), FixedWindow::Twips(2292)));
+        QCOMPARE(head.EdtMark->text(), u"*"_qs);
+        QCOMPARE(head.LblMongon[2]->text(), u"マーク"_qs);
+        QVERIFY(!(head.windowFlags() & Qt::WindowCloseButtonHint));
+
+        FrmHensin reply(&main);
+        QCOMPARE(reply.windowTitle(), u"返信ﾒｲﾙ作成"_qs);
+        QCOMPARE(reply.size(), QSize(FixedWindow::Twips(10512), FixedWindow::Twips(10512)));
+        QCOMPARE(reply.EdtHensin->geometry(), twipsRect(60, 60, 10332, 7992));
+        QCOMPARE(reply.BtnCancel->geometry(), twipsRect(8520, 10080, 1932, 432));
+        QCOMPARE(reply.BtnOK->text(), u"送信(&S)"_qs);
+        QCOMPARE(reply.EdtSigneture->Text(), FrmHensin::SignatureAdvice);
+        QCOMPARE(reply.EdtFromName->text(), u"Your Name"_qs);
     }
 
     void sendingWindowEscEnds()
