@@ -87,4 +87,5 @@ private:
     // The transaction after the checks; true when the server accepted the mail.
     bool sendTransaction(bool interactive);
     void writeNotSent(const QString &value);
+    bool sending_ = false;  // a transaction is running: a second one would share its socket
 };

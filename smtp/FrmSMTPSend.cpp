@@ -87,6 +87,8 @@ void FrmSMTP::HonbunToJIS()
 
 void FrmSMTP::BtnSend_Click()
 {
+    if (sending_)
+        return;
     if (EdtSubject->text().trimmed().isEmpty())
         EdtSubject->setText(QStringLiteral("(No Subject)"));
     EdtSubject->setText(WidenKana(EdtSubject->text()));
@@ -117,6 +119,10 @@ void FrmSMTP::BtnSend_Click()
 
 bool FrmSMTP::sendTransaction(bool interactive)
 {
+    if (sending_)
+        return false;  // the send button pressed again while a transaction waits
+    sending_ = true;
+    const struct Done { bool &flag; ~Done() { flag = false; } } done{sending_};
     const QString userBody = EdtBun->Text();
     bool converted = false;
     QStringList refused;

@@ -5,6 +5,7 @@
 #include "EventWait.h"
 
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -63,6 +64,20 @@ private slots:
                                     u"354 go ahead\r\n"_qs, u"250 accepted\r\n"_qs, u"QUIT\r\n221 bye\r\n"_qs})
             QVERIFY2(log.contains(line), qPrintable(line));
         QVERIFY(!log.contains(u"dot line"_qs));  // the message text is not logged
+    }
+
+    void sendPressedAgainWhileWaitingIsIgnored()
+    {
+        SendingFixture f;
+        f.server.AddConnection(SendingFixture::Opening()
+                               + u"< RCPT TO:<hana@y.jp>\npause 300\n> 250 OK\n< DATA\n> 354 go\n< data\n> 250 ok\n"
+                                 "< QUIT\n> 221 bye"_qs);
+        f.Fill(u"hana@y.jp"_qs, u"taro@x.jp"_qs, u"s"_qs, u"b"_qs);
+        QTimer::singleShot(100, f.window.get(), [&] { f.window->BtnSend->click(); });
+        f.window->BtnSend->click();
+        QCOMPARE(f.server.Failure(), QString());
+        QCOMPARE(f.server.Connections(), 1);
+        QCOMPARE(f.window->Status(), u"送信完了"_qs);
     }
 
     void refusals_data()
