@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <pwd.h>
@@ -83,7 +84,11 @@ service pop3-login {
 }
 %3)").arg(root).arg(port_).arg(users).toUtf8());
     process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.start(QStringLiteral("dovecot"), {QStringLiteral("-F"), QStringLiteral("-c"), root + QStringLiteral("/dovecot.conf")});
+    // Debian puts it into /usr/sbin, which a plain user's PATH may leave out.
+    QString dovecot = QStandardPaths::findExecutable(QStringLiteral("dovecot"));
+    if (dovecot.isEmpty())
+        dovecot = QStandardPaths::findExecutable(QStringLiteral("dovecot"), {QStringLiteral("/usr/sbin")});
+    process_.start(dovecot, {QStringLiteral("-F"), QStringLiteral("-c"), root + QStringLiteral("/dovecot.conf")});
     if (!process_.waitForStarted(5000)) {
         error_ = QStringLiteral("dovecot could not be started (the test command installs dovecot-pop3d)");
         return;
