@@ -1,6 +1,7 @@
 #include "Pop3Engine.h"
 
 #include "Codes.h"
+#include "ConnectionWait.h"
 #include "EventWait.h"
 #include "ModPOP3.h"
 #include "NumberText.h"
@@ -36,23 +37,11 @@ void Pop3Engine::CommandStep(const QByteArray &line, const QString &logText, int
 
 void Pop3Engine::waitFor(const std::function<bool()> &done, const QString &what)
 {
-    const int seconds = TimeoutSeconds();
-    for (;;) {
-        const quint64 seen = activity_;
-        WaitUntil([&] { return done() || connectionLost_ || activity_ != seen; }, seconds * 1000);
-        if (done())
-            return;
-        if (connectionLost_ || EndRequested() || activity_ == seen)
-            break;
-        // Something arrived: the time-out starts again.
-    }
-    if (EndRequested())
-        throw WaitError(QStringLiteral("プログラムを終了します"));
-    const QString text = connectionLost_
-        ? what + QStringLiteral("中に接続が切れました: ") + lostText_
-        : what + QStringLiteral("中に %1 秒応答がありませんでした").arg(seconds);
-    view_->SetStatus(text);
-    throw WaitError(text);
+    const QString failure = WaitOnConnection(watch_, done, TimeoutSeconds(), what);
+    if (failure.isEmpty())
+        return;
+    view_->SetStatus(failure);
+    throw WaitError(failure);
 }
 
 void Pop3Engine::WaitSendComplete()
@@ -78,7 +67,7 @@ void Pop3Engine::WaitAnswerComplete()
 
 void Pop3Engine::StartConnect(const QString &host, int port)
 {
-    connectionLost_ = false;
+    watch_.lost = false;
     errorSeen_ = false;
     unfinished_.clear();
     inAnswer_ = false;
@@ -121,7 +110,7 @@ void Pop3Engine::WSock_SendComplete()
 
 void Pop3Engine::WSock_SendProgress(qint64 bytesSent, qint64 bytesRemaining)
 {
-    ++activity_;
+    ++watch_.activity;
     view_->SetStatus(NumberText(bytesSent) + QStringLiteral(" /") + NumberText(bytesRemaining));
 }
 
@@ -129,8 +118,8 @@ void Pop3Engine::WSock_Close()
 {
     view_->SetStatus(QStringLiteral("接続が切れました"));
     LoggedIn = false;
-    connectionLost_ = true;
-    lostText_ = QStringLiteral("サーバーが接続を切りました");
+    watch_.lost = true;
+    watch_.lostText = QStringLiteral("サーバーが接続を切りました");
     ResetSocket();
 }
 
@@ -145,8 +134,8 @@ void Pop3Engine::WSock_Error(int number, const QString &description, qint32 scod
     socket_->SetLocalPort(0);
     errorSeen_ = true;
     errorText_ = description;
-    connectionLost_ = true;
-    lostText_ = description;
+    watch_.lost = true;
+    watch_.lostText = description;
 }
 
 void Pop3Engine::WSock_DataArrival(qint64)
@@ -154,7 +143,7 @@ void Pop3Engine::WSock_DataArrival(qint64)
     QByteArray data;
     socket_->GetData(data, 8, socket_->BytesReceived());
     unfinished_ += data;
-    ++activity_;
+    ++watch_.activity;
     const qsizetype lastLineEnd = unfinished_.lastIndexOf('\n');
     if (lastLineEnd < 0)
         return;  // not one whole line yet

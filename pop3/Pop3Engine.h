@@ -22,6 +22,7 @@
 // throws WaitError with a text that says what happened.
 #pragma once
 
+#include "ConnectionWait.h"
 #include "SocketControl.h"
 
 #include <QByteArray>
@@ -109,13 +110,11 @@ private:
 
     SocketControl *socket_;
     View *view_;
+    ConnectionWatch watch_;
     QByteArray unfinished_;     // the part of the data after the last line end
     bool inAnswer_ = false;     // inside a multi-line answer
     int answerCommand_ = CmdNone;
     bool headerBlock_ = false;  // the mail text is still in its header block
-    quint64 activity_ = 0;      // counts arrivals and write progress, for the time-out
-    bool connectionLost_ = false;
-    QString lostText_;
     bool errorSeen_ = false;
     QString errorText_;
 };

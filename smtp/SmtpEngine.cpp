@@ -1,6 +1,7 @@
 #include "SmtpEngine.h"
 
 #include "Codes.h"
+#include "ConnectionWait.h"
 #include "EventWait.h"
 #include "NumberText.h"
 #include "ProgramEnd.h"
@@ -11,31 +12,24 @@ SmtpEngine::SmtpEngine(SocketControl *socket, View *view, QObject *parent)
     connect(socket_, &SocketControl::ConnectEvent, this, &SmtpEngine::WSock_Connect);
     connect(socket_, &SocketControl::DataArrival, this, &SmtpEngine::WSock_DataArrival);
     connect(socket_, &SocketControl::SendComplete, this, &SmtpEngine::WSock_SendComplete);
-    connect(socket_, &SocketControl::SendProgress, this, [this] { ++activity_; });
+    connect(socket_, &SocketControl::SendProgress, this, [this] { ++watch_.activity; });
     connect(socket_, &SocketControl::CloseEvent, this, &SmtpEngine::WSock_Close);
     connect(socket_, &SocketControl::Error, this, &SmtpEngine::WSock_Error);
 }
 
 void SmtpEngine::waitFor(const std::function<bool()> &done, const QString &what)
 {
-    for (;;) {
-        const quint64 seen = activity_;
-        WaitUntil([&] { return done() || connectionLost_ || activity_ != seen; }, TimeoutSeconds * 1000);
-        if (done())
-            return;
-        if (connectionLost_ || EndRequested() || activity_ == seen)
-            break;
-    }
-    const QString text = connectionLost_ ? what + QStringLiteral("中に接続が切れました: ") + lostText_
-                                         : what + QStringLiteral("中に %1 秒応答がありませんでした").arg(TimeoutSeconds);
-    view_->SetStatus(text);
-    throw SmtpFailure(text);
+    const QString failure = WaitOnConnection(watch_, done, TimeoutSeconds, what);
+    if (failure.isEmpty())
+        return;
+    view_->SetStatus(failure);
+    throw SmtpFailure(failure);
 }
 
 SmtpReply SmtpEngine::Connect(const QString &server)
 {
     PendingCommand = SmtpNone;
-    connectionLost_ = false;
+    watch_.lost = false;
     received_.clear();
     replies_.clear();
     socket_->SetRemoteHost(server.trimmed());
@@ -43,9 +37,9 @@ SmtpReply SmtpEngine::Connect(const QString &server)
     socket_->Connect();
     Connected = false;
     view_->SetStatus(QStringLiteral("コネクト待ち"));
-    WaitUntil([this] { return Connected || connectionLost_; }, -1);  // the socket's own time-out ends it
+    WaitUntil([this] { return Connected || watch_.lost; }, -1);  // the socket's own time-out ends it
     if (!Connected)
-        throw SmtpFailure(EndRequested() ? QStringLiteral("プログラムを終了します") : lostText_);
+        throw SmtpFailure(EndRequested() ? QStringLiteral("プログラムを終了します") : watch_.lostText);
     return WaitReply();  // the greeting
 }
 
@@ -101,7 +95,7 @@ void SmtpEngine::WSock_DataArrival(qint64)
 {
     QByteArray data;
     socket_->GetData(data, 8, socket_->BytesReceived());
-    ++activity_;
+    ++watch_.activity;
     static const char *const statuses[] = {"HELO コマンドの応答受信", "MAIL FROM コマンドの応答受信",
                                            "RCPT TO コマンドの応答受信", "DATA コマンドの応答受信"};
     if (PendingCommand >= 0 && PendingCommand <= 3)
@@ -144,8 +138,8 @@ void SmtpEngine::WSock_SendComplete()
 void SmtpEngine::WSock_Close()
 {
     view_->SetStatus(QStringLiteral("切断しました"));
-    connectionLost_ = true;
-    lostText_ = QStringLiteral("サーバーが接続を切りました");
+    watch_.lost = true;
+    watch_.lostText = QStringLiteral("サーバーが接続を切りました");
 }
 
 void SmtpEngine::WSock_Error(int number, const QString &description, qint32 scode, const QString &source,
@@ -153,6 +147,6 @@ void SmtpEngine::WSock_Error(int number, const QString &description, qint32 scod
 {
     view_->SetStatus(QStringLiteral("-ERR") + NumberText(number) + u' ' + description + NumberText(scode) + u' '
                      + source + u' ' + helpFile + NumberText(helpContext));
-    connectionLost_ = true;
-    lostText_ = description;
+    watch_.lost = true;
+    watch_.lostText = description;
 }

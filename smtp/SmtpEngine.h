@@ -10,6 +10,7 @@
 // SmtpFailure with a text that says what happened.
 #pragma once
 
+#include "ConnectionWait.h"
 #include "SocketControl.h"
 
 #include <QByteArray>
@@ -79,9 +80,7 @@ private:
 
     SocketControl *socket_;
     View *view_;
+    ConnectionWatch watch_;
     QByteArray received_;   // reply bytes not yet gathered into a reply
     QList<SmtpReply> replies_;
-    bool connectionLost_ = false;
-    QString lostText_;
-    quint64 activity_ = 0;
 };
