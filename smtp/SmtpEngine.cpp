@@ -62,7 +62,7 @@ void SmtpEngine::SendText(const QByteArray &bytes)
 void SmtpEngine::WaitSendComplete()
 {
     view_->SetStatus(QStringLiteral("送信待ち"));
-    ReplyArrived = !replies_.isEmpty();
+    ReplyArrived = false;
     SendCompleted = false;
     waitFor([this] { return SendCompleted; }, QStringLiteral("送信待ち"));
     view_->SetStatus(QStringLiteral("送信完了"));
