@@ -1,36 +1,24 @@
 #include "FrmHead.h"
 
+#include "Controls.h"
+
 FrmHead::FrmHead(QWidget *parent) : FixedWindow(parent, false)
 {
     setObjectName(QStringLiteral("FrmHead"));
     setWindowTitle(QStringLiteral("ﾍｯﾀﾞ設定"));
     setWindowFlag(Qt::WindowCloseButtonHint, false);
+    using namespace Controls;
     const QFont mincho = MinchoFont(10.8);
-    for (int i = 0; i < 3; ++i) {
-        LblMongon[i] = new QLabel(this);
-        LblMongon[i]->setObjectName(QStringLiteral("LblMongon%1").arg(i));
-        LblMongon[i]->setFont(mincho);
-    }
+    LblMongon[0] = Label(this, QStringLiteral("LblMongon0"), QString(), {60, 60, 6192, 432}, mincho);
     LblMongon[0]->setAlignment(Qt::AlignCenter);
-    Place(LblMongon[0], 60, 60, 6192, 432);
-    EdtAtai = new QLineEdit(this);
-    EdtAtai->setObjectName(QStringLiteral("EdtAtai"));
-    EdtAtai->setFont(mincho);
-    Place(EdtAtai, 60, 600, 6192, 492);
-    SelectAllOnFocus(EdtAtai);
+    EdtAtai = LineBox(this, QStringLiteral("EdtAtai"), {60, 600, 6192, 492}, mincho);
+    LblMongon[1] = Label(this, QStringLiteral("LblMongon1"), QString(), {60, 1200, 6192, 432}, mincho);
     LblMongon[1]->setAlignment(Qt::AlignCenter);
-    Place(LblMongon[1], 60, 1200, 6192, 432);
-    BtnOK = new QPushButton(QStringLiteral("&OK"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnOK->setFont(mincho);
+    BtnOK = Button(this, QStringLiteral("BtnOK"), QStringLiteral("&OK"), {0, 1740, 2232, 492}, mincho);
     BtnOK->setDefault(true);
-    Place(BtnOK, 0, 1740, 2232, 492);
-    LblMongon[2]->setText(QStringLiteral("マーク"));
-    Place(LblMongon[2], 3900, 1860, 672, 312);
-    EdtMark = new QLineEdit(QStringLiteral("*"), this);
-    EdtMark->setObjectName(QStringLiteral("EdtMark"));
-    Place(EdtMark, 4680, 1860, 1572, 312);
-    SelectAllOnFocus(EdtMark);
+    LblMongon[2] = Label(this, QStringLiteral("LblMongon2"), QStringLiteral("マーク"), {3900, 1860, 672, 312}, mincho);
+    EdtMark = LineBox(this, QStringLiteral("EdtMark"), {4680, 1860, 1572, 312});
+    EdtMark->setText(QStringLiteral("*"));
     connect(BtnOK, &QPushButton::clicked, this, &FrmHead::BtnOK_Click);
     SetFixedTwips(6288, 2292);
     CentreOnScreen();

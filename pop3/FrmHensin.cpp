@@ -1,6 +1,7 @@
 #include "FrmHensin.h"
 
 #include "Address.h"
+#include "Controls.h"
 #include "DataFolder.h"
 #include "EventWait.h"
 #include "HandOff.h"
@@ -12,26 +13,6 @@
 #include <QCloseEvent>
 
 namespace {
-
-QLabel *makeLabel(QWidget *parent, int index, const QString &caption, int left, int top, int width)
-{
-    auto *label = new QLabel(caption, parent);
-    label->setObjectName(QStringLiteral("LblMongon%1").arg(index));
-    label->setFont(MinchoFont(10.8));
-    FixedWindow::Place(label, left, top, width, 276);
-    return label;
-}
-
-QLineEdit *makeLine(QWidget *parent, const char *name, int left, int top, int width, bool mincho)
-{
-    auto *box = new QLineEdit(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    if (mincho)
-        box->setFont(MinchoFont(10.8));
-    FixedWindow::Place(box, left, top, width, 432);
-    FixedWindow::SelectAllOnFocus(box);
-    return box;
-}
 
 // A name in double quotes, unless it is empty or begins with one already.
 QString quoted(const QString &name)
@@ -48,38 +29,25 @@ FrmHensin::FrmHensin(QWidget *parent) : FixedWindow(parent)
     setObjectName(QStringLiteral("FrmHensin"));
     setWindowTitle(QStringLiteral("返信ﾒｲﾙ作成"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-    EdtHensin = new MultiLineBox(this);
-    EdtHensin->setObjectName(QStringLiteral("EdtHensin"));
-    EdtHensin->setFont(MinchoFont(9));
-    EdtHensin->SetScrollBars(true, true);
-    Place(EdtHensin, 60, 60, 10332, 7992);
-    SelectAllOnFocus(EdtHensin);
-    LblMongon[0] = makeLabel(this, 0, QStringLiteral("From:(ﾒｲﾙｱﾄﾞﾚｽ)"), 60, 8160, 1776);
-    EdtFrom = makeLine(this, "EdtFrom", 1920, 8160, 4752, true);
-    LblMongon[2] = makeLabel(this, 2, QStringLiteral("From:(名前)"), 6780, 8160, 1368);
-    EdtFromName = makeLine(this, "EdtFromName", 8220, 8160, 2232, false);
-    LblMongon[1] = makeLabel(this, 1, QStringLiteral("To:(ﾒｲﾙｱﾄﾞﾚｽ)"), 60, 8640, 1788);
-    EdtTo = makeLine(this, "EdtTo", 1920, 8640, 4752, true);
-    LblMongon[3] = makeLabel(this, 3, QStringLiteral("To:(名前)"), 6780, 8640, 1368);
-    EdtToName = makeLine(this, "EdtToName", 8220, 8640, 2232, false);
-    LblMongon[4] = makeLabel(this, 4, QStringLiteral("Subject:"), 60, 9180, 948);
-    EdtSubject = makeLine(this, "EdtSubject", 1080, 9120, 9372, false);
-    EdtSigneture = new MultiLineBox(this);
-    EdtSigneture->setObjectName(QStringLiteral("EdtSigneture"));
-    EdtSigneture->setFont(MinchoFont(10.2));
-    EdtSigneture->SetScrollBars(false, true);
-    Place(EdtSigneture, 60, 9600, 4932, 912);
-    SelectAllOnFocus(EdtSigneture);
-    BtnOK = new QPushButton(QStringLiteral("送信(&S)"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnOK->setFont(MinchoFont(10.8));
-    BtnOK->setAutoDefault(false);
-    Place(BtnOK, 6600, 10080, 1872, 432);
-    BtnCancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ(&C)"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    BtnCancel->setFont(MinchoFont(10.8));
-    BtnCancel->setAutoDefault(false);
-    Place(BtnCancel, 8520, 10080, 1932, 432);
+    using namespace Controls;
+    const QFont mincho = MinchoFont(10.8);
+    const auto label = [&](int i, const QString &caption, Controls::Twips at) {
+        LblMongon[i] = Label(this, QStringLiteral("LblMongon%1").arg(i), caption, at, mincho);
+    };
+    EdtHensin = TextBox(this, QStringLiteral("EdtHensin"), {60, 60, 10332, 7992}, true, true, MinchoFont(9));
+    label(0, QStringLiteral("From:(ﾒｲﾙｱﾄﾞﾚｽ)"), {60, 8160, 1776, 276});
+    EdtFrom = LineBox(this, QStringLiteral("EdtFrom"), {1920, 8160, 4752, 432}, mincho);
+    label(2, QStringLiteral("From:(名前)"), {6780, 8160, 1368, 276});
+    EdtFromName = LineBox(this, QStringLiteral("EdtFromName"), {8220, 8160, 2232, 432});
+    label(1, QStringLiteral("To:(ﾒｲﾙｱﾄﾞﾚｽ)"), {60, 8640, 1788, 276});
+    EdtTo = LineBox(this, QStringLiteral("EdtTo"), {1920, 8640, 4752, 432}, mincho);
+    label(3, QStringLiteral("To:(名前)"), {6780, 8640, 1368, 276});
+    EdtToName = LineBox(this, QStringLiteral("EdtToName"), {8220, 8640, 2232, 432});
+    label(4, QStringLiteral("Subject:"), {60, 9180, 948, 276});
+    EdtSubject = LineBox(this, QStringLiteral("EdtSubject"), {1080, 9120, 9372, 432});
+    EdtSigneture = TextBox(this, QStringLiteral("EdtSigneture"), {60, 9600, 4932, 912}, false, true, MinchoFont(10.2));
+    BtnOK = Button(this, QStringLiteral("BtnOK"), QStringLiteral("送信(&S)"), {6600, 10080, 1872, 432}, mincho);
+    BtnCancel = Button(this, QStringLiteral("BtnCancel"), QStringLiteral("ｷｬﾝｾﾙ(&C)"), {8520, 10080, 1932, 432}, mincho);
     connect(BtnOK, &QPushButton::clicked, this, &FrmHensin::BtnOK_Click);
     connect(BtnCancel, &QPushButton::clicked, this, [this] { close(); });
     SetFixedTwips(10512, 10512);

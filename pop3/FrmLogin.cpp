@@ -1,6 +1,7 @@
 #include "FrmLogin.h"
 
 #include "Codes.h"
+#include "Controls.h"
 #include "FrmPOP3.h"
 #include "ModPOP3.h"
 #include "Prompts.h"
@@ -21,56 +22,30 @@ QStringList historyList(const QString &key)
     return values;
 }
 
-QComboBox *makeCombo(QWidget *parent, const char *name, const QString &prompt, int top)
-{
-    auto *combo = new QComboBox(parent);
-    combo->setObjectName(QString::fromLatin1(name));
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->setFont(MinchoFont(10.8));
-    combo->setEditText(prompt);
-    FixedWindow::Place(combo, 60, top, 4452, 312);
-    FixedWindow::SelectAllOnFocus(combo);
-    return combo;
-}
-
-QLineEdit *makeHidden(QWidget *parent, const char *name, const QString &text, int top)
-{
-    auto *box = new QLineEdit(text, parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setFont(MinchoFont(10.8));
-    FixedWindow::Place(box, 60, top, 4452, 432);
-    FixedWindow::SelectAllOnFocus(box);
-    box->hide();
-    return box;
-}
-
 } // namespace
 
 FrmLogin::FrmLogin(FrmPOP3 *main) : FixedWindow(main, false), main_(main)
 {
     setObjectName(QStringLiteral("FrmLogin"));
     setWindowTitle(QStringLiteral("ログイン"));
-    CmbServer = makeCombo(this, "CmbServer", ServerPrompt, 60);
-    CmbUser = makeCombo(this, "CmbUser", UserPrompt, 540);
-    EdtPass = new QLineEdit(this);
-    EdtPass->setObjectName(QStringLiteral("EdtPass"));
-    EdtPass->setFont(MinchoFont(10.8));
+    using namespace Controls;
+    const QFont mincho = MinchoFont(10.8);
+    CmbServer = ComboBox(this, QStringLiteral("CmbServer"), {60, 60, 4452, 312}, mincho);
+    CmbServer->setEditText(ServerPrompt);
+    CmbUser = ComboBox(this, QStringLiteral("CmbUser"), {60, 540, 4452, 312}, mincho);
+    CmbUser->setEditText(UserPrompt);
+    EdtPass = LineBox(this, QStringLiteral("EdtPass"), {60, 1020, 4452, 432}, mincho);
     EdtPass->setEchoMode(QLineEdit::Password);
-    Place(EdtPass, 60, 1020, 4452, 432);
-    SelectAllOnFocus(EdtPass);
-    BtnOK = new QPushButton(QStringLiteral("&OK"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnOK->setFont(MinchoFont(10.8));
+    BtnOK = Button(this, QStringLiteral("BtnOK"), QStringLiteral("&OK"), {60, 1500, 1272, 492}, mincho);
     BtnOK->setDefault(true);
-    Place(BtnOK, 60, 1500, 1272, 492);
-    BtnEnd = new QPushButton(QStringLiteral("&Cancel"), this);
-    BtnEnd->setObjectName(QStringLiteral("BtnEnd"));
-    BtnEnd->setFont(MinchoFont(10.8));
-    BtnEnd->setAutoDefault(false);
-    Place(BtnEnd, 3240, 1500, 1272, 492);
-    EdtServer = makeHidden(this, "EdtServer", ServerPrompt, 60);
-    EdtUser = makeHidden(this, "EdtUser", UserPrompt, 540);
+    BtnEnd = Button(this, QStringLiteral("BtnEnd"), QStringLiteral("&Cancel"), {3240, 1500, 1272, 492}, mincho);
+    // Hidden: they hold the server and user texts during the login.
+    EdtServer = LineBox(this, QStringLiteral("EdtServer"), {60, 60, 4452, 432}, mincho);
+    EdtServer->setText(ServerPrompt);
+    EdtServer->hide();
+    EdtUser = LineBox(this, QStringLiteral("EdtUser"), {60, 540, 4452, 432}, mincho);
+    EdtUser->setText(UserPrompt);
+    EdtUser->hide();
     connect(BtnOK, &QPushButton::clicked, this, &FrmLogin::BtnOK_Click);
     connect(BtnEnd, &QPushButton::clicked, this, &FrmLogin::BtnEnd_Click);
     SetFixedTwips(4572, 2064);

@@ -1,25 +1,11 @@
 #include "FrmPOP3.h"
 
+#include "Controls.h"
 #include "ModPOP3.h"
 #include "ProgramEnd.h"
 
 #include <QCloseEvent>
 #include <QPalette>
-
-namespace {
-
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, int left, int top,
-                        int width)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setFont(MinchoFont(10.8));
-    button->setAutoDefault(false);
-    FixedWindow::Place(button, left, top, width, 492);
-    return button;
-}
-
-} // namespace
 
 FrmPOP3::FrmPOP3(QWidget *parent) : FixedWindow(parent)
 {
@@ -39,47 +25,39 @@ void FrmPOP3::buildControls()
         "ﾀﾞﾌﾞﾙｸﾘｯｸすると、その反転状態の行で、ﾒｲﾙの削除条件を入力出来ます。"));
     Place(LstHead, 60, 60, 10392, 1992);
 
-    EdtLog = new MultiLineBox(this);
-    EdtLog->setObjectName(QStringLiteral("EdtLog"));
-    EdtLog->SetScrollBars(false, true);
+    using namespace Controls;
+    const QFont mincho = MinchoFont(10.8);
+    EdtLog = TextBox(this, QStringLiteral("EdtLog"), {1920, 2100, 8532, 1692}, false, true, std::nullopt, false);
     QPalette logColours = EdtLog->palette();
     logColours.setColor(QPalette::Base, logColours.color(QPalette::Highlight));
     logColours.setColor(QPalette::Text, logColours.color(QPalette::HighlightedText));
     EdtLog->setPalette(logColours);
-    Place(EdtLog, 1920, 2100, 8532, 1692);
 
-    LblMongon[1] = new QLabel(QStringLiteral("ﾒｲﾙ一覧(&I)"), this);
-    LblMongon[1]->setObjectName(QStringLiteral("LblMongon1"));
-    Place(LblMongon[1], 60, 2160, 1512, 252);
+    LblMongon[1] = Label(this, QStringLiteral("LblMongon1"), QStringLiteral("ﾒｲﾙ一覧(&I)"), {60, 2160, 1512, 252});
 
     LstMail = new QListWidget(this);
     LstMail->setObjectName(QStringLiteral("LstMail"));
-    LstMail->setFont(MinchoFont(10.8));
+    LstMail->setFont(mincho);
     Place(LstMail, 60, 2520, 1812, 6312);
     LblMongon[1]->setBuddy(LstMail);
 
-    EdtBun = new MultiLineBox(this);
-    EdtBun->setObjectName(QStringLiteral("EdtBun"));
-    EdtBun->setFont(MinchoFont(9));
-    EdtBun->SetScrollBars(true, true);
-    Place(EdtBun, 1920, 3840, 8532, 5652);
-    SelectAllOnFocus(EdtBun);  // EdtBun_GotFocus
+    EdtBun = TextBox(this, QStringLiteral("EdtBun"), {1920, 3840, 8532, 5652}, true, true, MinchoFont(9));  // EdtBun_GotFocus
 
-    BtnHensin = makeButton(this, "BtnHensin", QStringLiteral("返信(&R)"), 60, 9000, 1812);
-    BtnLogIn = makeButton(this, "BtnLogIn", QStringLiteral("ﾛｸﾞｲﾝ(&L)"), 60, 9540, 1392);
+    const auto button = [&](const char *name, const QString &caption, int left, int top, int width) {
+        return Button(this, QString::fromLatin1(name), caption, {left, top, width, 492}, mincho);
+    };
+    BtnHensin = button("BtnHensin", QStringLiteral("返信(&R)"), 60, 9000, 1812);
+    BtnLogIn = button("BtnLogIn", QStringLiteral("ﾛｸﾞｲﾝ(&L)"), 60, 9540, 1392);
     BtnLogIn->setDefault(true);
-    BtnMail = makeButton(this, "BtnMail", QStringLiteral("ﾒｲﾙ一覧(&M)"), 1500, 9540, 1392);
-    BtnGetHead = makeButton(this, "BtnGetHead", QStringLiteral("ﾍｯﾀﾞ受信(&H)"), 2940, 9540, 1392);
-    BtnDel = makeButton(this, "BtnDel", QStringLiteral("ﾒｲﾙ削除(&D)"), 4380, 9540, 1392);
-    BtnEdtCls = makeButton(this, "BtnEdtCls", QStringLiteral("ﾃﾞｰﾀｸﾘｱ(&C)"), 5820, 9540, 1392);
-    BtnLogOut = makeButton(this, "BtnLogOut", QStringLiteral("ﾛｸﾞｱｳﾄ(&O)"), 7260, 9540, 1392);
-    BtnEnd = makeButton(this, "BtnEnd", QStringLiteral("終了(&E)"), 9180, 9540, 1272);
+    BtnMail = button("BtnMail", QStringLiteral("ﾒｲﾙ一覧(&M)"), 1500, 9540, 1392);
+    BtnGetHead = button("BtnGetHead", QStringLiteral("ﾍｯﾀﾞ受信(&H)"), 2940, 9540, 1392);
+    BtnDel = button("BtnDel", QStringLiteral("ﾒｲﾙ削除(&D)"), 4380, 9540, 1392);
+    BtnEdtCls = button("BtnEdtCls", QStringLiteral("ﾃﾞｰﾀｸﾘｱ(&C)"), 5820, 9540, 1392);
+    BtnLogOut = button("BtnLogOut", QStringLiteral("ﾛｸﾞｱｳﾄ(&O)"), 7260, 9540, 1392);
+    BtnEnd = button("BtnEnd", QStringLiteral("終了(&E)"), 9180, 9540, 1272);
 
-    LblMongon[0] = new QLabel(this);
-    LblMongon[0]->setObjectName(QStringLiteral("LblMongon0"));
-    LblMongon[0]->setFont(MinchoFont(10.8));
+    LblMongon[0] = Label(this, QStringLiteral("LblMongon0"), QString(), {60, 10080, 10392, 372}, mincho);
     LblMongon[0]->setFrameStyle(QFrame::Box | QFrame::Plain);
-    Place(LblMongon[0], 60, 10080, 10392, 372);
 
     WSock = new SocketControl(this);
     WSock->setObjectName(QStringLiteral("WSock"));

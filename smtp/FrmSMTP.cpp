@@ -1,5 +1,6 @@
 #include "FrmSMTP.h"
 
+#include "Controls.h"
 #include "DataFolder.h"
 #include "ModSMTP.h"
 #include "ProgramEnd.h"
@@ -9,34 +10,6 @@
 #include <QPalette>
 
 namespace {
-
-QLabel *makeLabel(QWidget *parent, int index, const QString &caption, int left, int top, int width)
-{
-    auto *label = new QLabel(caption, parent);
-    label->setObjectName(QStringLiteral("LblMongon%1").arg(index));
-    FixedWindow::Place(label, left, top, width, 252);
-    return label;
-}
-
-QLineEdit *makeLine(QWidget *parent, const char *name, int left, int top, int width)
-{
-    auto *box = new QLineEdit(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    FixedWindow::Place(box, left, top, width, 312);
-    FixedWindow::SelectAllOnFocus(box);
-    return box;
-}
-
-MultiLineBox *makeMultiLine(QWidget *parent, const char *name, int left, int top, int width, int height,
-                            bool horizontal)
-{
-    auto *box = new MultiLineBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->SetScrollBars(horizontal, horizontal);
-    FixedWindow::Place(box, left, top, width, height);
-    FixedWindow::SelectAllOnFocus(box);
-    return box;
-}
 
 void setColours(QWidget *box, const QColor &base, const QColor &text)
 {
@@ -64,57 +37,49 @@ FrmSMTP::FrmSMTP(QWidget *parent) : FixedWindow(parent)
 
 void FrmSMTP::buildControls()
 {
-    LblMongon[0] = makeLabel(this, 0, QStringLiteral("To:(ﾒｲﾙｱﾄﾞﾚｽ)"), 60, 60, 1392);
-    CmbTo = new QComboBox(this);
-    CmbTo->setObjectName(QStringLiteral("CmbTo"));
-    CmbTo->setEditable(true);
-    CmbTo->setInsertPolicy(QComboBox::NoInsert);
-    Place(CmbTo, 1560, 60, 4812, 276);
-    SelectAllOnFocus(CmbTo);
-    LblMongon[5] = makeLabel(this, 5, QStringLiteral("To:(名前)"), 6420, 60, 1092);
-    EdtToName = makeLine(this, "EdtToName", 7620, 60, 2832);
+    using namespace Controls;
+    const auto label = [this](int i, const QString &caption, int left, int top, int width) {
+        LblMongon[i] = Label(this, QStringLiteral("LblMongon%1").arg(i), caption, {left, top, width, 252});
+    };
+    const auto line = [this](const char *name, int left, int top, int width) {
+        return LineBox(this, QString::fromLatin1(name), {left, top, width, 312});
+    };
+    label(0, QStringLiteral("To:(ﾒｲﾙｱﾄﾞﾚｽ)"), 60, 60, 1392);
+    CmbTo = ComboBox(this, QStringLiteral("CmbTo"), {1560, 60, 4812, 276});
+    label(5, QStringLiteral("To:(名前)"), 6420, 60, 1092);
+    EdtToName = line("EdtToName", 7620, 60, 2832);
 
-    LblMongon[1] = makeLabel(this, 1, QStringLiteral("Cc:(ﾒｲﾙｱﾄﾞﾚｽ)"), 60, 420, 1392);
-    EdtCc = makeLine(this, "EdtCc", 1560, 420, 4812);
-    LblMongon[6] = makeLabel(this, 6, QStringLiteral("Cc:(名前)"), 6420, 420, 1092);
-    EdtCcName = makeLine(this, "EdtCcName", 7620, 420, 2832);
+    label(1, QStringLiteral("Cc:(ﾒｲﾙｱﾄﾞﾚｽ)"), 60, 420, 1392);
+    EdtCc = line("EdtCc", 1560, 420, 4812);
+    label(6, QStringLiteral("Cc:(名前)"), 6420, 420, 1092);
+    EdtCcName = line("EdtCcName", 7620, 420, 2832);
 
-    LblMongon[2] = makeLabel(this, 2, QStringLiteral("From:(ﾒｲﾙｱﾄﾞﾚｽ)"), 60, 840, 1392);
-    EdtBcc = makeLine(this, "EdtBcc", 1560, 840, 4812);
-    LblMongon[7] = makeLabel(this, 7, QStringLiteral("From:(名前)"), 6420, 840, 1092);
-    EdtFromName = makeLine(this, "EdtFromName", 7620, 840, 2832);
+    label(2, QStringLiteral("From:(ﾒｲﾙｱﾄﾞﾚｽ)"), 60, 840, 1392);
+    EdtBcc = line("EdtBcc", 1560, 840, 4812);
+    label(7, QStringLiteral("From:(名前)"), 6420, 840, 1092);
+    EdtFromName = line("EdtFromName", 7620, 840, 2832);
 
-    LblMongon[3] = makeLabel(this, 3, QStringLiteral("Subject"), 60, 1200, 1392);
-    EdtSubject = makeLine(this, "EdtSubject", 1560, 1200, 8892);
-    LblMongon[4] = makeLabel(this, 4, QStringLiteral("SMTP ｻｰﾊﾞ 名"), 60, 1560, 1392);
-    EdtSMTPIP = makeLine(this, "EdtSMTPIP", 1560, 1560, 8892);
+    label(3, QStringLiteral("Subject"), 60, 1200, 1392);
+    EdtSubject = line("EdtSubject", 1560, 1200, 8892);
+    label(4, QStringLiteral("SMTP ｻｰﾊﾞ 名"), 60, 1560, 1392);
+    EdtSMTPIP = line("EdtSMTPIP", 1560, 1560, 8892);
 
-    EdtSig = makeMultiLine(this, "EdtSig", 60, 1920, 4212, 792, false);
+    EdtSig = TextBox(this, QStringLiteral("EdtSig"), {60, 1920, 4212, 792}, false, false);
     setColours(EdtSig, palette().color(QPalette::Window).darker(130), palette().color(QPalette::Text));
-    EdtHead = makeMultiLine(this, "EdtHead", 4320, 1980, 6132, 3012, true);
+    EdtHead = TextBox(this, QStringLiteral("EdtHead"), {4320, 1980, 6132, 3012}, true, true);
     setColours(EdtHead, QColor(0, 128, 0), Qt::white);
-    EdtLog = makeMultiLine(this, "EdtLog", 60, 2760, 4212, 2232, true);
+    EdtLog = TextBox(this, QStringLiteral("EdtLog"), {60, 2760, 4212, 2232}, true, true);
     setColours(EdtLog, palette().color(QPalette::Highlight), palette().color(QPalette::HighlightedText));
-    EdtBun = makeMultiLine(this, "EdtBun", 60, 5040, 10392, 4392, true);
+    EdtBun = TextBox(this, QStringLiteral("EdtBun"), {60, 5040, 10392, 4392}, true, true);
 
-    BtnSend = new QPushButton(QStringLiteral("送信(&S)"), this);
-    BtnSend->setObjectName(QStringLiteral("BtnSend"));
-    Place(BtnSend, 60, 9480, 2112, 492);
-    BtnPSend = new QPushButton(QStringLiteral("POP3.Exe からの送信(&P)"), this);
-    BtnPSend->setObjectName(QStringLiteral("BtnPSend"));
-    Place(BtnPSend, 2220, 9480, 2112, 492);
+    BtnSend = Button(this, QStringLiteral("BtnSend"), QStringLiteral("送信(&S)"), {60, 9480, 2112, 492});
+    BtnPSend = Button(this, QStringLiteral("BtnPSend"), QStringLiteral("POP3.Exe からの送信(&P)"), {2220, 9480, 2112, 492});
     BtnPSend->setEnabled(false);
     BtnPSend->setVisible(false);
-    BtnEnd = new QPushButton(QStringLiteral("終了(&E)"), this);
-    BtnEnd->setObjectName(QStringLiteral("BtnEnd"));
-    Place(BtnEnd, 8880, 9480, 1572, 492);
-    for (QPushButton *b : {BtnSend, BtnPSend, BtnEnd})
-        b->setAutoDefault(false);
+    BtnEnd = Button(this, QStringLiteral("BtnEnd"), QStringLiteral("終了(&E)"), {8880, 9480, 1572, 492});
 
-    LblMongon2 = new QLabel(this);
-    LblMongon2->setObjectName(QStringLiteral("LblMongon2"));
+    LblMongon2 = Label(this, QStringLiteral("LblMongon2"), QString(), {60, 10020, 10392, 432});
     LblMongon2->setFrameStyle(QFrame::Box | QFrame::Plain);
-    Place(LblMongon2, 60, 10020, 10392, 432);
 
     Tim = new QTimer(this);
     Tim->setObjectName(QStringLiteral("Tim"));

@@ -1,0 +1,59 @@
+#include "Controls.h"
+
+#include "FixedWindow.h"
+
+namespace Controls {
+
+namespace {
+
+template <typename Control>
+Control *prepare(Control *control, const QString &name, Twips at, const std::optional<QFont> &font)
+{
+    control->setObjectName(name);
+    if (font)
+        control->setFont(*font);
+    FixedWindow::Place(control, at.left, at.top, at.width, at.height);
+    return control;
+}
+
+} // namespace
+
+QLabel *Label(QWidget *parent, const QString &name, const QString &caption, Twips at, std::optional<QFont> font)
+{
+    return prepare(new QLabel(caption, parent), name, at, font);
+}
+
+QLineEdit *LineBox(QWidget *parent, const QString &name, Twips at, std::optional<QFont> font)
+{
+    auto *box = prepare(new QLineEdit(parent), name, at, font);
+    FixedWindow::SelectAllOnFocus(box);
+    return box;
+}
+
+MultiLineBox *TextBox(QWidget *parent, const QString &name, Twips at, bool horizontalBar, bool verticalBar,
+                      std::optional<QFont> font, bool selectAllOnFocus)
+{
+    auto *box = prepare(new MultiLineBox(parent), name, at, font);
+    box->SetScrollBars(horizontalBar, verticalBar);
+    if (selectAllOnFocus)
+        FixedWindow::SelectAllOnFocus(box);
+    return box;
+}
+
+QComboBox *ComboBox(QWidget *parent, const QString &name, Twips at, std::optional<QFont> font)
+{
+    auto *combo = prepare(new QComboBox(parent), name, at, font);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    FixedWindow::SelectAllOnFocus(combo);
+    return combo;
+}
+
+QPushButton *Button(QWidget *parent, const QString &name, const QString &caption, Twips at, std::optional<QFont> font)
+{
+    auto *button = prepare(new QPushButton(caption, parent), name, at, font);
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace Controls
