@@ -23,6 +23,7 @@
 #pragma once
 
 #include "ConnectionWait.h"
+#include "EngineView.h"
 #include "SocketControl.h"
 
 #include <QByteArray>
@@ -44,11 +45,8 @@ class Pop3Engine : public QObject {
     Q_OBJECT
 public:
     // What the engine needs of the main window.
-    class View {
+    class View : public EngineView {
     public:
-        virtual ~View() = default;
-        virtual void SetStatus(const QString &text) = 0;
-        virtual void AppendLog(const QString &text) = 0;
         virtual void AppendBody(const QString &text) = 0;
         virtual void BodyCaretToEnd() = 0;
         // The received text converted to Shift_JIS (and its header lines listed).

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "ConnectionWait.h"
+#include "EngineView.h"
 #include "SocketControl.h"
 
 #include <QByteArray>
@@ -39,13 +40,8 @@ enum SmtpCommand { SmtpNone = -1, SmtpHelo = 0, SmtpMailFrom = 1, SmtpRcptTo = 2
 class SmtpEngine : public QObject {
     Q_OBJECT
 public:
-    class View {
-    public:
-        virtual ~View() = default;
-        virtual void SetStatus(const QString &text) = 0;
-        // Appends to the log and shows its last line.
-        virtual void AppendLog(const QString &text) = 0;
-    };
+    // The log shows its last line after every append.
+    using View = EngineView;
 
     SmtpEngine(SocketControl *socket, View *view, QObject *parent = nullptr);
 

@@ -34,6 +34,16 @@ FakeServer::Script loggedIn(const QString &more = QString())
     return FakeServer::Parse(MailboxFixture::LoginScript() + more);
 }
 
+// Logs in, fetches a mail list of `listing` (script escapes) and selects its first mail;
+// the server then plays `more`.
+void openMailList(MailboxFixture &f, const QString &listing, const QString &more)
+{
+    f.server.AddConnection(loggedIn(u"< LIST \n> +OK n messages:\n>> "_qs + listing + u"\n"_qs + more));
+    f.Login(f.server.HostText());
+    f.window->BtnMail->click();
+    f.window->LstMail->setCurrentRow(1);
+}
+
 } // namespace
 
 class TestPop3Mail : public QObject {
@@ -125,12 +135,8 @@ private slots:
     void fetchWaitsForTheDotLine()
     {
         MailboxFixture f;
-        FakeServer::Script script = loggedIn(u"< LIST \n> +OK n messages:\n>> 1 240\\r\\n.\\r\\n\n< TOP 1 1"_qs);
-        script += FakeServer::Parse(u">> +OK\\r\\nFrom: a@x.jp\\r\\n\npause 1500\n>> \\r\\nfirst line\\r\\n.\\r\\n"_qs);
-        f.server.AddConnection(script);
-        f.Login(f.server.HostText());
-        f.window->BtnMail->click();
-        f.window->LstMail->setCurrentRow(1);
+        openMailList(f, u"1 240\\r\\n.\\r\\n"_qs,
+                     u"< TOP 1 1\n>> +OK\\r\\nFrom: a@x.jp\\r\\n\npause 1500\n>> \\r\\nfirst line\\r\\n.\\r\\n"_qs);
         QVERIFY(f.window->BtnGetHead2());  // waits beyond the one-second grace of old
         QCOMPARE(f.Body(), u"+OK\r\nFrom: a@x.jp\r\n\r\nfirst line\r\n.\r\n"_qs);
         QCOMPARE(f.window->LstHead->count(), 1);
@@ -139,11 +145,7 @@ private slots:
     void negativeAnswerDuringFetchEndsTheSession()
     {
         MailboxFixture f;
-        f.server.AddConnection(loggedIn(u"< LIST \n> +OK n messages:\n>> 1 240\\r\\n.\\r\\n\n< RETR 1\n> -ERR no such message\n"
-                                        "< QUIT\n> +OK bye\nclose"_qs));
-        f.Login(f.server.HostText());
-        f.window->BtnMail->click();
-        f.window->LstMail->setCurrentRow(1);
+        openMailList(f, u"1 240\\r\\n.\\r\\n"_qs, u"< RETR 1\n> -ERR no such message\n< QUIT\n> +OK bye\nclose"_qs);
         f.window->BtnGetHead->click();
         QCOMPARE(f.server.Failure(), QString());
         QVERIFY(!f.LoggedIn());
@@ -170,10 +172,7 @@ private slots:
     void firstFieldThatIsNoNumber()
     {
         MailboxFixture f;
-        f.server.AddConnection(loggedIn(u"< LIST \n> +OK n messages:\n>> x1 240\\r\\n.\\r\\n"_qs));
-        f.Login(f.server.HostText());
-        f.window->BtnMail->click();
-        f.window->LstMail->setCurrentRow(1);
+        openMailList(f, u"x1 240\\r\\n.\\r\\n"_qs, QString());
         f.window->BtnGetHead->click();
         QCOMPARE(f.env.boxes.size(), 1);
         QVERIFY(f.env.boxes[0].text.startsWith(u"型が一致しません"_qs));
@@ -184,11 +183,7 @@ private slots:
     void deleteMarksTheLine()
     {
         MailboxFixture f;
-        f.server.AddConnection(loggedIn(u"< LIST \n> +OK n messages:\n>> 012 240\\r\\n.\\r\\n\n< DELE 12\n> +OK Marked to be deleted.\n"
-                                        "< DELE 12\n> +OK again"_qs));
-        f.Login(f.server.HostText());
-        f.window->BtnMail->click();
-        f.window->LstMail->setCurrentRow(1);
+        openMailList(f, u"012 240\\r\\n.\\r\\n"_qs, u"< DELE 12\n> +OK Marked to be deleted.\n< DELE 12\n> +OK again"_qs);
         f.window->BtnDel->click();
         QCOMPARE(f.window->LstMail->item(1)->text(), u"012 240 *"_qs);
         QVERIFY(f.Log().endsWith(u"DELE 12\r\n+OK Marked to be deleted.\r\n"_qs));
