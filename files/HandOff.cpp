@@ -1,6 +1,8 @@
 #include "HandOff.h"
 
 #include "Codes.h"
+#include "HandOffText.h"
+#include "Trim.h"
 #include "TextFile.h"
 
 namespace HandOff {
@@ -8,12 +10,13 @@ namespace HandOff {
 QString ArgumentText(const QString &fromAddress, const QString &toAddress, const QString &fromName,
                      const QString &toName, const QString &subject)
 {
-    QString text = QStringLiteral("-FROM:") + fromAddress + QStringLiteral(" -TO:") + toAddress;
-    if (!fromName.trimmed().isEmpty())
-        text += QStringLiteral(" -FROMNAME:") + fromName.trimmed();
-    if (!toName.trimmed().isEmpty())
-        text += QStringLiteral(" -TONAME:") + toName.trimmed();
-    return text + QStringLiteral(" -SUBJECT:") + subject.trimmed();
+    HandOffArguments values;
+    values.fromAddress = fromAddress;
+    values.toAddress = toAddress;
+    values.fromName = WithoutSurroundingQuotes(TrimSpaces(fromName));
+    values.toName = WithoutSurroundingQuotes(TrimSpaces(toName));
+    values.subject = TrimSpaces(subject);
+    return WriteArgumentText(values);
 }
 
 void WriteMailFile(const QString &path, const QString &reply, const QString &signature)

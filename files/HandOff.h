@@ -1,15 +1,11 @@
 // The hand-off of a reply from the mailbox program to the sending program.
 //
 // The mailbox program writes the reply to Mail.Tmp and starts the sending
-// program with one argument text:
-//
-//   -FROM:<address> -TO:<address>[ -FROMNAME:"name"][ -TONAME:"name"] -SUBJECT:<subject>
-//
-// Each key is found at its first occurrence; a value runs to the first blank
-// outside double quotes (quotes kept), the subject to the end. The sending
-// program writes SMTP.Ini [SMTP2] MiSousin: "1" as soon as it starts with
-// arguments, "0" only once the server has accepted the mail. The mailbox
-// program brings the reply back on "1" and deletes the section.
+// program with one argument text (its form and escapes: HandOffText.h), in
+// which every value reaches the sending program whole. The sending program
+// writes SMTP.Ini [SMTP2] MiSousin: "1" as soon as it starts with arguments,
+// "0" only once the server has accepted the mail. The mailbox program brings
+// the reply back on "1" and deletes the section.
 #pragma once
 
 #include <QString>
@@ -20,7 +16,9 @@ inline const QString MailFile = QStringLiteral("Mail.Tmp");
 inline const QString Section = QStringLiteral("SMTP2");
 inline const QString Key = QStringLiteral("MiSousin");
 
-// The argument text; names are expected quoted already, and are left out when empty.
+// The argument text of the reply window's values: names and the subject trimmed,
+// a name's own pair of surrounding quotes taken off (the text quotes every
+// name), empty names left out.
 QString ArgumentText(const QString &fromAddress, const QString &toAddress, const QString &fromName,
                      const QString &toName, const QString &subject);
 

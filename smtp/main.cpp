@@ -1,6 +1,7 @@
 // The sending program: type a Japanese mail and send it through an SMTP server.
 // Started by the mailbox program with arguments, it sends that reply and ends.
 #include "FrmSMTP.h"
+#include "HandOffText.h"
 #include "ModSMTP.h"
 
 #include <QApplication>
@@ -11,7 +12,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("SMTP"));
     QApplication::setApplicationVersion(QStringLiteral(OMBRIX_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
-    ModSMTP::ArgumentText = QApplication::arguments().mid(1).join(u' ');
+    ModSMTP::ArgumentText = JoinArguments(QApplication::arguments().mid(1));
     FrmSMTP window;
     QObject::connect(&app, &QApplication::aboutToQuit, &window, &FrmSMTP::Form_Terminate);
     window.show();

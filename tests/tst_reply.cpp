@@ -1,6 +1,7 @@
 // The reply builder, the reply window and the hand-off to the sending program.
 #include "FrmHensin.h"
 #include "HandOff.h"
+#include "HandOffText.h"
 #include "IniFile.h"
 #include "MailboxFixture.h"
 #include "ReplyBuilder.h"
@@ -89,15 +90,30 @@ private slots:
     {
         QTest::addColumn<QStringList>("written");  // from, to, from name, to name, subject
         QTest::addColumn<QStringList>("read");     // CmbTo, EdtBcc, EdtFromName, EdtToName, EdtSubject
-        QTest::newRow("names with blanks, quoted")
+        QTest::newRow("names with blanks arrive whole, without their quotes")
             << QStringList{u"me@x.jp"_qs, u"you@y.jp"_qs, u"\"Taro Yamada\""_qs, u"\"山田 花子\""_qs, u"Re: 会議 の件"_qs}
-            << QStringList{u"you@y.jp"_qs, u"me@x.jp"_qs, u"\"Taro Yamada\""_qs, u"\"山田 花子\""_qs, u"Re: 会議 の件"_qs};
+            << QStringList{u"you@y.jp"_qs, u"me@x.jp"_qs, u"Taro Yamada"_qs, u"山田 花子"_qs, u"Re: 会議 の件"_qs};
+        QTest::newRow("unquoted names")
+            << QStringList{u"me@x.jp"_qs, u"you@y.jp"_qs, u"Taro Yamada"_qs, u"花子"_qs, u"s"_qs}
+            << QStringList{u"you@y.jp"_qs, u"me@x.jp"_qs, u"Taro Yamada"_qs, u"花子"_qs, u"s"_qs};
         QTest::newRow("subject with keys in it")
             << QStringList{u"me@x.jp"_qs, u"you@y.jp"_qs, QString(), QString(), u"a -TO:x@z.jp b"_qs}
             << QStringList{u"you@y.jp"_qs, u"me@x.jp"_qs, QString(), QString(), u"a -TO:x@z.jp b"_qs};
-        QTest::newRow("key inside a name is taken from there")
+        QTest::newRow("key text inside a name stays in the name")
             << QStringList{u"me@x.jp"_qs, u"you@y.jp"_qs, QString(), u"\"A -SUBJECT:B\""_qs, u"real"_qs}
-            << QStringList{u"you@y.jp"_qs, u"me@x.jp"_qs, QString(), u"\"A -SUBJECT:B\""_qs, u"B\" -SUBJECT:real"_qs};
+            << QStringList{u"you@y.jp"_qs, u"me@x.jp"_qs, QString(), u"A -SUBJECT:B"_qs, u"real"_qs};
+        QTest::newRow("address holding -FROMNAME: sets no name")
+            << QStringList{u"me@x.jp"_qs, u"a-FROMNAME:Evil@y.jp"_qs, QString(), QString(), u"s"_qs}
+            << QStringList{u"a-FROMNAME:Evil@y.jp"_qs, u"me@x.jp"_qs, QString(), QString(), u"s"_qs};
+        QTest::newRow("unclosed quote swallows nothing")
+            << QStringList{u"me@x.jp"_qs, u"you@y.jp"_qs, u"\"Taro"_qs, u"\"花子\""_qs, u"Re: 会議"_qs}
+            << QStringList{u"you@y.jp"_qs, u"me@x.jp"_qs, u"\"Taro"_qs, u"花子"_qs, u"Re: 会議"_qs};
+        QTest::newRow("quoted word then more arrives whole")
+            << QStringList{u"me@x.jp"_qs, u"you@y.jp"_qs, QString(), u"\"Yamada\" Taro"_qs, u"s"_qs}
+            << QStringList{u"you@y.jp"_qs, u"me@x.jp"_qs, QString(), u"\"Yamada\" Taro"_qs, u"s"_qs};
+        QTest::newRow("subject naming a key that is absent, escapes look-alikes")
+            << QStringList{u"me@x.jp"_qs, u"you@y.jp"_qs, QString(), QString(), u"100% -TONAME:x %22 %2D \"q"_qs}
+            << QStringList{u"you@y.jp"_qs, u"me@x.jp"_qs, QString(), QString(), u"100% -TONAME:x %22 %2D \"q"_qs};
         QTest::newRow("empty addresses")
             << QStringList{QString(), QString(), QString(), QString(), u"(none)"_qs}
             << QStringList{QString(), QString(), QString(), QString(), u"(none)"_qs};
@@ -115,21 +131,89 @@ private slots:
                  read);
     }
 
-    void missingKeysEndTheProgram_data()
+    void argumentTextKeepsEveryValueWhole_data()
+    {
+        QTest::addColumn<QStringList>("values");  // from, to, from name, to name, subject
+        QTest::newRow("blanks at the ends of every value")
+            << QStringList{u" a b "_qs, u"  "_qs, u" n "_qs, u"  m"_qs, u"  s  "_qs};
+        QTest::newRow("every key text in every value")
+            << QStringList{u"-TO:-FROM:"_qs, u"x -FROMNAME:y"_qs, u" -SUBJECT:a"_qs, u"-TONAME:-TO:"_qs, u"-FROM:b -TO:c"_qs};
+        QTest::newRow("quotes everywhere")
+            << QStringList{u"\""_qs, u"\"\""_qs, u"\"a\""_qs, u"\" b"_qs, u"\"c\" d \""_qs};
+        QTest::newRow("escape look-alikes")
+            << QStringList{u"%"_qs, u"%2D"_qs, u"%25%22"_qs, u"%%20"_qs, u"50%"_qs};
+        QTest::newRow("line ends and NUL")
+            << QStringList{u"a\r\nb"_qs, u"\n"_qs, u"c\u0000d"_qs, u"\r"_qs, u"Re: x\r\nBcc: evil@z.jp"_qs};
+        QTest::newRow("Japanese")
+            << QStringList{u"山田@例え.jp"_qs, u"花子@y.jp"_qs, u"山田　太郎"_qs, u"「花子」 様"_qs, u"Re: 会議の件 －SUBJECT："_qs};
+    }
+    void argumentTextKeepsEveryValueWhole()
+    {
+        QFETCH(QStringList, values);
+        HandOffArguments written;
+        written.fromAddress = values[0];
+        written.toAddress = values[1];
+        written.fromName = values[2];
+        written.toName = values[3];
+        written.subject = values[4];
+        const QString text = WriteArgumentText(written);
+        QVERIFY(!text.contains(u'\r') && !text.contains(u'\n') && !text.contains(QChar(0)));  // fits one process argument
+        const HandOffArguments read = ReadArgumentText(text);
+        QCOMPARE((QStringList{read.fromAddress, read.toAddress, read.fromName, read.toName, read.subject}), values);
+        QVERIFY(read.hasFrom && read.hasTo && read.hasSubject);
+        QCOMPARE(JoinArguments({text}), text);  // one process argument passes unchanged
+    }
+
+    void typedArgumentTextStillReads_data()
+    {
+        QTest::addColumn<QStringList>("arguments");  // as the program receives them
+        QTest::addColumn<QStringList>("read");       // to, from, from name, to name, subject
+        QTest::newRow("one argument, quoted name")
+            << QStringList{u"-FROM:me@x.jp -TO:you@y.jp -TONAME:\"Taro Yamada\" -SUBJECT:Re: hello world"_qs}
+            << QStringList{u"you@y.jp"_qs, u"me@x.jp"_qs, QString(), u"Taro Yamada"_qs, u"Re: hello world"_qs};
+        QTest::newRow("split by the shell, which took the quotes")
+            << QStringList{u"-FROM:me@x.jp"_qs, u"-TO:you@y.jp"_qs, u"-FROMNAME:山田 太郎"_qs, u"-TONAME:Hanako"_qs,
+                           u"-SUBJECT:Re:"_qs, u"hello"_qs}
+            << QStringList{u"you@y.jp"_qs, u"me@x.jp"_qs, u"山田 太郎"_qs, u"Hanako"_qs, u"Re: hello"_qs};
+        QTest::newRow("unquoted name with a blank, typed in one argument")
+            << QStringList{u"-FROM:me@x.jp -TO:you@y.jp -FROMNAME:Taro Yamada -SUBJECT:s"_qs}
+            << QStringList{u"you@y.jp"_qs, u"me@x.jp"_qs, u"Taro"_qs, QString(), u"s"_qs};
+        QTest::newRow("subject typed in one argument keeps its blanks")
+            << QStringList{u"-FROM:me@x.jp"_qs, u"-TO:you@y.jp"_qs, u"-SUBJECT:a  b"_qs}
+            << QStringList{u"you@y.jp"_qs, u"me@x.jp"_qs, QString(), QString(), u"a  b"_qs};
+    }
+    void typedArgumentTextStillReads()
+    {
+        QFETCH(QStringList, arguments);
+        const HandOffArguments v = ReadArgumentText(JoinArguments(arguments));
+        QTEST((QStringList{v.toAddress, v.fromAddress, v.fromName, v.toName, v.subject}), "read");
+    }
+
+    void refusedArgumentsEndTheProgram_data()
     {
         QTest::addColumn<QString>("arguments");
-        QTest::newRow("no -FROM:") << u"-TO:you@y.jp -SUBJECT:x"_qs;
-        QTest::newRow("no -TO:") << u"-FROM:me@x.jp -TONAME:\"a\""_qs;
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no -FROM:") << u"-TO:you@y.jp -SUBJECT:x"_qs << u"引数が足りません"_qs;
+        QTest::newRow("no -TO:") << u"-FROM:me@x.jp -TONAME:\"a\""_qs << u"引数が足りません"_qs;
+        // Escaped by the writer, a line end reads back: it must not reach RCPT TO or a header.
+        QTest::newRow("line end in an address")
+            << HandOff::ArgumentText(u"me@x.jp"_qs, u"you@y.jp\r\nRCPT TO:<evil@z.jp>"_qs, QString(), QString(), u"s"_qs)
+            << u"引数に改行などの制御文字が含まれています。送信出来ません"_qs;
+        QTest::newRow("line end in a name")
+            << HandOff::ArgumentText(u"me@x.jp"_qs, u"you@y.jp"_qs, u"a\nBcc: evil@z.jp"_qs, QString(), u"s"_qs)
+            << u"引数に改行などの制御文字が含まれています。送信出来ません"_qs;
     }
-    void missingKeysEndTheProgram()
+    void refusedArgumentsEndTheProgram()
     {
         QFETCH(QString, arguments);
         TestEnvironment env;
         FrmSMTP w;
         w.Tim->stop();
         QVERIFY(!w.SetFromAndTo(arguments));
-        QCOMPARE(env.BoxTexts(), QStringList{u"引数が足りません"_qs});
+        QFETCH(QString, message);
+        QCOMPARE(env.BoxTexts(), QStringList{message});
         QCOMPARE(env.endRequests, 1);
+        QCOMPARE(w.CmbTo->currentText(), QString());
     }
 
     void mailFileRoundTrip()

@@ -57,9 +57,8 @@ private slots:
         QCOMPARE(mail[u"Subject"_qs].toString(), u"Re: こんにちは"_qs);
         QCOMPARE(mail[u"In-Reply-To"_qs].toString(), u"<a1@example.jp>"_qs);
         QCOMPARE(mail[u"References"_qs].toString(), u"<a1@example.jp>"_qs);
-        // The name travels quoted through the argument text, and the quotes stay part of it.
-        QVERIFY(mail[u"From"_qs].toString().contains(u"Taro Yamada"_qs));
-        QVERIFY(mail[u"From"_qs].toString().endsWith(u"<taro@example.jp>"_qs));
+        // The name travels quoted through the argument text; the quotes are not part of it.
+        QCOMPARE(mail[u"From"_qs].toString(), u"Taro Yamada <taro@example.jp>"_qs);
         QCOMPARE(mail[u"To"_qs].toString(), u"list@example.jp"_qs);  // the Reply-To address
         const QString body = mail[u"body"_qs].toString();
         QVERIFY2(body.contains(u"「<a1@example.jp>」で\r\n"_qs), qPrintable(body));

@@ -6,6 +6,7 @@
 #include "SendingFixture.h"
 #include "SmtpSink.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTest>
@@ -67,7 +68,9 @@ private slots:
                                                         u"References: <m@y.jp>"_qs, QString()}));
         QVERIFY(message.contains(u"Subject: "_qs + EncodeMimeHeader(u"Re: 会議"_qs)));
         QVERIFY(message.contains(u"Cc: jiro@z.jp"_qs));  // the Cc line stays either way
-        QVERIFY(message.contains(u"To: "_qs + EncodeMimeHeader(u"\"花子\""_qs) + u" <hanako@y.jp>"_qs));
+        // The quotes that carried the name through the argument text are not part of it.
+        QVERIFY(message.contains(u"To: "_qs + EncodeMimeHeader(u"花子"_qs) + u" <hanako@y.jp>"_qs));
+        QVERIFY(message.contains(u"From: "_qs + EncodeMimeHeader(u"Taro Yamada"_qs) + u" <taro@x.jp>"_qs));
         QCOMPARE(message.last(), u"\x1b$B;3ED\x1b(B"_qs);  // the signature of Mail.Tmp, no second one
     }
 
@@ -105,17 +108,33 @@ private slots:
             QCOMPARE(f.window->EdtBun->Text(), HandOff::ReadMailFile(f.env.Path(u"Mail.Tmp"_qs)));
     }
 
+    void againstARealServer_data()
+    {
+        QTest::addColumn<QString>("arguments");
+        QTest::addColumn<QString>("from");  // as a reader shows them
+        QTest::addColumn<QString>("to");
+        QTest::newRow("quoted names") << Arguments << u"Taro Yamada <taro@x.jp>"_qs << u"花子 <hanako@y.jp>"_qs;
+        // Names written by strangers, as the reply window hands them over.
+        QTest::newRow("names holding key texts")
+            << HandOff::ArgumentText(u"taro@x.jp"_qs, u"hanako@y.jp"_qs, u"\"Taro -SUBJECT:spam\""_qs,
+                                     u"\"花子 -TO:evil@z.jp\""_qs, u"Re: 会議"_qs)
+            << u"\"Taro -SUBJECT:spam\" <taro@x.jp>"_qs << u"\"花子 -TO:evil@z.jp\" <hanako@y.jp>"_qs;  // the reader quotes a name with a colon
+    }
     void againstARealServer()
     {
+        QFETCH(QString, arguments);
         SmtpSink sink;
         QVERIFY2(sink.StartError().isEmpty(), qPrintable(sink.StartError()));
         SendingFixture f("Server=" + sink.HostText().toLatin1() + "\r\n");
         HandOff::WriteMailFile(f.env.Path(u"Mail.Tmp"_qs), ReplyText, u"--\r\n山田"_qs);
-        f.StartWithArguments(Arguments);
+        f.StartWithArguments(arguments);
         QTRY_COMPARE(f.env.endRequests, 1);
         QCOMPARE(notSent(f.env), u"0"_qs);
         QVERIFY(sink.WaitForMail(1));
         const QJsonObject mail = sink.Read(1);
+        QTEST(mail[u"From"_qs].toString(), "from");
+        QTEST(mail[u"To"_qs].toString(), "to");
+        QCOMPARE(sink.Envelope(1)[u"rcpt_tos"_qs].toArray(), QJsonArray{u"hanako@y.jp"_qs});
         QCOMPARE(mail[u"Subject"_qs].toString(), u"Re: 会議"_qs);
         QCOMPARE(mail[u"In-Reply-To"_qs].toString(), u"<m@y.jp>"_qs);
         QCOMPARE(mail[u"References"_qs].toString(), u"<m@y.jp>"_qs);

@@ -1,4 +1,5 @@
 #include "SubjectRules.h"
+#include "HandOffText.h"
 #include "Trim.h"
 
 QString CutML(const QString &subject)
@@ -22,14 +23,5 @@ QString CutRE(const QString &subject, bool interactive)
 
 QString GetSpaceMade(const QString &text)
 {
-    QString value;
-    bool quoted = false;
-    for (QChar c : text) {
-        if (c == u'"')
-            quoted = !quoted;
-        else if (c == u' ' && !quoted)
-            break;
-        value.append(c);
-    }
-    return TrimSpaces(value);
+    return ArgumentValue(text);
 }

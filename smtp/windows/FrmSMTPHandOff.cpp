@@ -5,10 +5,10 @@
 
 #include "DataFolder.h"
 #include "HandOff.h"
+#include "HandOffText.h"
 #include "IniFile.h"
 #include "ModSMTP.h"
 #include "Prompts.h"
-#include "SubjectRules.h"
 #include "TextFile.h"
 
 void FrmSMTP::writeNotSent(const QString &value)
@@ -41,36 +41,26 @@ void FrmSMTP::Tim_Timer()
 
 bool FrmSMTP::SetFromAndTo(const QString &arguments)
 {
-    const QString t = TrimSpaces(arguments);
-    if (!t.contains(QStringLiteral("-TO:")) || !t.contains(QStringLiteral("-FROM:"))) {
+    const HandOffArguments values = ReadArgumentText(arguments);
+    if (!values.hasTo || !values.hasFrom) {
         Prompts::Show(this, QStringLiteral("引数が足りません"), Prompts::Icon::Warning);
         close();
         return false;
     }
-    if (t.contains(u'\r') || t.contains(u'\n') || t.contains(QChar(0))) {
-        Prompts::Show(this, QStringLiteral("引数に改行などの制御文字が含まれています。送信出来ません"),
-                      Prompts::Icon::Warning);
-        close();
-        return false;
-    }
-    const auto valueAfter = [&](const QString &key, QString *value) {
-        const qsizetype p = t.indexOf(key);
-        if (p < 0)
+    for (const QString &value : {values.toAddress, values.fromAddress, values.fromName, values.toName, values.subject}) {
+        if (value.contains(u'\r') || value.contains(u'\n') || value.contains(QChar(0))) {
+            Prompts::Show(this, QStringLiteral("引数に改行などの制御文字が含まれています。送信出来ません"),
+                          Prompts::Icon::Warning);
+            close();
             return false;
-        *value = t.mid(p + key.size());
-        return true;
-    };
-    QString value;
-    if (valueAfter(QStringLiteral("-TO:"), &value))
-        CmbTo->setEditText(GetSpaceMade(value));
-    if (valueAfter(QStringLiteral("-FROM:"), &value))
-        EdtBcc->setText(GetSpaceMade(value));
-    if (valueAfter(QStringLiteral("-FROMNAME:"), &value))
-        EdtFromName->setText(GetSpaceMade(value));
-    if (valueAfter(QStringLiteral("-TONAME:"), &value))
-        EdtToName->setText(GetSpaceMade(value));
-    if (valueAfter(QStringLiteral("-SUBJECT:"), &value))
-        EdtSubject->setText(value);
+        }
+    }
+    CmbTo->setEditText(values.toAddress);
+    EdtBcc->setText(values.fromAddress);
+    EdtFromName->setText(values.fromName);
+    EdtToName->setText(values.toName);
+    if (values.hasSubject)
+        EdtSubject->setText(values.subject);
     return true;
 }
 
