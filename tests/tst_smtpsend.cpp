@@ -196,6 +196,10 @@ private slots:
         QTest::addColumn<QString>("cc");
         QTest::addColumn<QString>("message");
         QTest::newRow("no To") << u"  "_qs << u"taro@x.jp"_qs << QString() << u"To: ｱﾄﾞﾚｽを入力して下さゐ"_qs;
+        QTest::newRow("To without an address") << u"Hanako Sato"_qs << u"taro@x.jp"_qs << QString()
+                                               << u"To: にﾒｲﾙｱﾄﾞﾚｽがありません。ｱﾄﾞﾚｽを入力して下さゐ"_qs;
+        QTest::newRow("To with an empty address") << u"Hanako <>"_qs << u"taro@x.jp"_qs << QString()
+                                                  << u"To: にﾒｲﾙｱﾄﾞﾚｽがありません。ｱﾄﾞﾚｽを入力して下さゐ"_qs;
         QTest::newRow("no From") << u"hana@y.jp"_qs << QString() << QString() << u"From: ｱﾄﾞﾚｽを入力して下さゐ"_qs;
         QTest::newRow("line break in To") << u"hana@y.jp\r\nRCPT TO:<evil@z.jp>"_qs << u"taro@x.jp"_qs << QString()
                                           << u"ﾒｲﾙｱﾄﾞﾚｽに改行などの制御文字が含まれています。送信出来ません"_qs;

@@ -82,6 +82,9 @@ private slots:
         QTest::newRow("no connection") << u"no connection"_qs;
         QTest::newRow("no Mail.Tmp") << u"no file"_qs;
         QTest::newRow("arguments incomplete") << u"arguments"_qs;
+        QTest::newRow("empty recipient") << u"no recipient"_qs;
+        QTest::newRow("recipient without an address") << u"name only"_qs;
+        QTest::newRow("empty sender") << u"no sender"_qs;
     }
     void notSentOutcomes()
     {
@@ -96,16 +99,63 @@ private slots:
         } else if (kind == u"refused") {
             f.server.AddConnection(SendingFixture::Opening() + u"< RCPT TO:<hanako@y.jp>\n> 550 no\n< QUIT\n> 221 bye"_qs);
         }
-        f.StartWithArguments(kind == u"arguments" ? u"-TO:hanako@y.jp"_qs : Arguments);
+        const QString arguments = kind == u"arguments"      ? u"-TO:hanako@y.jp"_qs
+                                  : kind == u"no recipient" ? u"-FROM:taro@x.jp -TO: -SUBJECT:Re: 会議"_qs
+                                  : kind == u"name only"    ? u"-FROM:taro@x.jp -TO:Hanako -SUBJECT:Re: 会議"_qs
+                                  : kind == u"no sender"    ? u"-FROM: -TO:hanako@y.jp -SUBJECT:Re: 会議"_qs
+                                                            : Arguments;
+        f.StartWithArguments(arguments);
         QTRY_COMPARE(f.env.endRequests, 1);
         QCOMPARE(f.server.Failure(), QString());
         QCOMPARE(notSent(f.env), u"1"_qs);
         if (kind == u"no file")
             QCOMPARE(f.env.BoxTexts(), QStringList{u"Mail.Tmp がありません。返信を送信出来ません"_qs});
-        if (kind == u"no file" || kind == u"arguments")
+        if (kind == u"no recipient")
+            QCOMPARE(f.env.BoxTexts(), QStringList{u"To: ｱﾄﾞﾚｽを入力して下さゐ"_qs});
+        if (kind == u"name only")
+            QCOMPARE(f.env.BoxTexts(), QStringList{u"To: にﾒｲﾙｱﾄﾞﾚｽがありません。ｱﾄﾞﾚｽを入力して下さゐ"_qs});
+        if (kind == u"no sender")
+            QCOMPARE(f.env.BoxTexts(), QStringList{u"From: ｱﾄﾞﾚｽを入力して下さゐ"_qs});
+        if (kind == u"no file" || kind == u"arguments" || kind == u"no recipient" || kind == u"name only"
+            || kind == u"no sender")
             QCOMPARE(f.server.Connections(), 0);
         if (kind == u"declined")
             QCOMPARE(f.window->EdtBun->Text(), HandOff::ReadMailFile(f.env.Path(u"Mail.Tmp"_qs)));
+    }
+
+    void unattendedSendTakesTheSendButtonsFirstSteps_data()
+    {
+        QTest::addColumn<QString>("arguments");
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<QString>("subjectBox");  // after the send
+        QTest::addColumn<QString>("subjectWord"); // the Subject line's encoded text; empty when nothing was sent
+        QTest::newRow("no subject given")
+            << u"-FROM:taro@x.jp -TO:hanako@y.jp"_qs << true << u"Re: (No Subject)"_qs << u"Re: (No Subject)"_qs;
+        QTest::newRow("half-width kana widened, sent")
+            << u"-FROM:taro@x.jp -TO:hanako@y.jp -SUBJECT:Re: ｶﾞｲﾄﾞ"_qs << true << u"Re: ガイド"_qs << u"Re: ガイド"_qs;
+        QTest::newRow("half-width kana widened, declined")
+            << u"-FROM:taro@x.jp -TO:hanako@y.jp -SUBJECT:ｶﾞｲﾄﾞ"_qs << false << u"Re: ガイド"_qs << QString();
+    }
+    void unattendedSendTakesTheSendButtonsFirstSteps()
+    {
+        QFETCH(QString, arguments);
+        QFETCH(bool, confirm);
+        SendingFixture f;
+        HandOff::WriteMailFile(f.env.Path(u"Mail.Tmp"_qs), u"X-A: 1\r\n\r\nﾊﾟﾝです"_qs, QString());
+        f.server.AddConnection(SendingFixture::Opening() + u"< RCPT TO:<hanako@y.jp>\n> 250 OK\n"_qs
+                               + (confirm ? u"< DATA\n> 354 go\n< data\n> 250 ok\n"_qs : QString())
+                               + u"< QUIT\n> 221 bye"_qs);
+        f.env.answers = {confirm};
+        f.StartWithArguments(arguments);
+        QTRY_COMPARE(f.env.endRequests, 1);
+        QCOMPARE(f.server.Failure(), QString());
+        QTEST(f.window->EdtSubject->text(), "subjectBox");
+        QFETCH(QString, subjectWord);
+        if (subjectWord.isEmpty()) {
+            QCOMPARE(f.window->EdtBun->Text(), u"X-A: 1\r\n\r\nパンです\r\n"_qs);  // the body box too is widened
+        } else {
+            QVERIFY(lines(f.server.MessageData().value(0)).contains(u"Subject: "_qs + EncodeMimeHeader(subjectWord)));
+        }
     }
 
     void againstARealServer_data()

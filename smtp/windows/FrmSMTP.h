@@ -56,6 +56,9 @@ public:
 
     // The send transaction of the send button.
     void BtnSend_Click();
+    // The first steps of both sends: the default subject, the widening of
+    // half-width kana, and the refusal of missing or broken addresses.
+    bool PrepareSend();
     // Builds the header block into EdtHead, cleaning the boxes it reads.
     void SetHeader();
     // Converts the body (with the signature when sending by hand) to ISO-2022-JP.

@@ -85,7 +85,9 @@ bool FrmSMTP::SetHonbun()
 
 void FrmSMTP::BtnPSend_Click()
 {
-    if (!sendTransaction(false))
+    // The steps of the send button first: a reply without a recipient is
+    // refused before any connection, and MiSousin stays "1".
+    if (!PrepareSend() || !sendTransaction(false))
         return;
     try {
         writeNotSent(QStringLiteral("0"));  // only now has the mail really gone out

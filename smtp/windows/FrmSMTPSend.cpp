@@ -85,36 +85,40 @@ void FrmSMTP::HonbunToJIS()
     EdtBun->SetText(QString::fromLatin1(ReadConverterOutput(NkfConvert(Codes::toSjis(text)))));
 }
 
-void FrmSMTP::BtnSend_Click()
+bool FrmSMTP::PrepareSend()
 {
-    if (sending_)
-        return;
-    if (EdtSubject->text().trimmed().isEmpty())
+    if (TrimSpaces(EdtSubject->text()).isEmpty())
         EdtSubject->setText(QStringLiteral("(No Subject)"));
     EdtSubject->setText(WidenKana(EdtSubject->text()));
     EdtBun->SetText(WidenKana(EdtBun->Text()));
-    if (CmbTo->currentText().trimmed().isEmpty()) {
-        Prompts::Show(this, QStringLiteral("To: ｱﾄﾞﾚｽを入力して下さゐ"), Prompts::Icon::Warning);
-        CmbTo->setFocus();
-        return;
-    }
-    if (EdtBcc->text().trimmed().isEmpty()) {
-        Prompts::Show(this, QStringLiteral("From: ｱﾄﾞﾚｽを入力して下さゐ"), Prompts::Icon::Warning);
-        EdtBcc->setFocus();
-        return;
-    }
+    const auto refuse = [this](const QString &text, QWidget *box) {
+        Prompts::Show(this, text, Prompts::Icon::Warning);
+        box->setFocus();
+        return false;
+    };
+    if (TrimSpaces(CmbTo->currentText()).isEmpty())
+        return refuse(QStringLiteral("To: ｱﾄﾞﾚｽを入力して下さゐ"), CmbTo);
+    // Text without an "@" would send RCPT TO:<>, which reaches nobody.
+    if (ExtractAddress(CmbTo->currentText()).isEmpty())
+        return refuse(QStringLiteral("To: にﾒｲﾙｱﾄﾞﾚｽがありません。ｱﾄﾞﾚｽを入力して下さゐ"), CmbTo);
+    if (TrimSpaces(EdtBcc->text()).isEmpty())
+        return refuse(QStringLiteral("From: ｱﾄﾞﾚｽを入力して下さゐ"), EdtBcc);
     // An address holding a line break or a NUL would write header lines or
     // commands of its own: it is refused before anything is sent.
     for (QWidget *box : std::initializer_list<QWidget *>{CmbTo, EdtCc, EdtBcc}) {
         const QString text = box == CmbTo ? CmbTo->currentText() : static_cast<QLineEdit *>(box)->text();
-        if (holdsLineBreakOrNul(text)) {
-            Prompts::Show(this, QStringLiteral("ﾒｲﾙｱﾄﾞﾚｽに改行などの制御文字が含まれています。送信出来ません"),
-                          Prompts::Icon::Warning);
-            box->setFocus();
-            return;
-        }
+        if (holdsLineBreakOrNul(text))
+            return refuse(QStringLiteral("ﾒｲﾙｱﾄﾞﾚｽに改行などの制御文字が含まれています。送信出来ません"), box);
     }
-    sendTransaction(true);
+    return true;
+}
+
+void FrmSMTP::BtnSend_Click()
+{
+    if (sending_)
+        return;
+    if (PrepareSend())
+        sendTransaction(true);
 }
 
 bool FrmSMTP::sendTransaction(bool interactive)
