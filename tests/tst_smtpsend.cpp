@@ -66,6 +66,35 @@ private slots:
         QVERIFY(!log.contains(u"dot line"_qs));  // the message text is not logged
     }
 
+    void toBoxSendsWhatWasTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("enter");
+        QTest::newRow("prefix of a stored address") << u"taro@example.co"_qs << false;
+        QTest::newRow("prefix in other letter case") << u"TARO@E"_qs << false;
+        QTest::newRow("prefix, then Enter") << u"taro@example.co"_qs << true;
+    }
+    void toBoxSendsWhatWasTyped()
+    {
+        QFETCH(QString, typed);
+        SendingFixture f("Address01=taro@example.com\r\n");
+        f.window->show();
+        f.window->activateWindow();  // completion only runs in an active window
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        f.window->CmbTo->setFocus();
+        QTest::keyClicks(f.window->CmbTo, typed);
+        QFETCH(bool, enter);
+        if (enter)
+            QTest::keyClick(f.window->CmbTo, Qt::Key_Return);
+        QCOMPARE(f.window->CmbTo->currentText(), typed);
+        f.server.AddConnection(SendingFixture::Opening() + u"< RCPT TO:<%1>\n> 250 OK\n< DATA\n> 354 go\n< data\n> 250 ok\n"
+                                                           u"< QUIT\n> 221 bye"_qs.arg(typed));
+        f.window->EdtBcc->setText(u"taro@x.jp"_qs);
+        f.window->BtnSend->click();
+        QCOMPARE(f.server.Failure(), QString());
+        QCOMPARE(f.window->Status(), u"送信完了"_qs);
+    }
+
     void sendPressedAgainWhileWaitingIsIgnored()
     {
         SendingFixture f;

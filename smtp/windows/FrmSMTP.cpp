@@ -46,6 +46,7 @@ void FrmSMTP::buildControls()
     };
     label(0, QStringLiteral("To:(ﾒｲﾙｱﾄﾞﾚｽ)"), 60, 60, 1392);
     CmbTo = ComboBox(this, QStringLiteral("CmbTo"), {1560, 60, 4812, 276});
+    CmbTo->setCompleter(nullptr);  // the list only offers choices: a typed address is never completed
     label(5, QStringLiteral("To:(名前)"), 6420, 60, 1092);
     EdtToName = line("EdtToName", 7620, 60, 2832);
 
