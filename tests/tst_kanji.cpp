@@ -316,6 +316,29 @@ private slots:
         QTEST(SjisToJisText(text), "expected");
     }
 
+    void namesTakeTheBodysPlaces_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("geta");  // the character cannot be sent and becomes 〓
+        // CP932 lead bytes 0xFA to 0xFC: the body sends them at their NEC-selected places.
+        QTest::newRow("髙橋") << u"髙橋"_qs << false;
+        QTest::newRow("德") << u"德"_qs << false;
+        QTest::newRow("山﨑 太郎") << u"山﨑 太郎"_qs << false;
+        QTest::newRow("small roman numeral ⅰ") << u"ⅰ章"_qs << false;
+        QTest::newRow("full-width quotation mark") << u"＂引用＂"_qs << false;
+        QTest::newRow("user-defined character") << u"\uE000"_qs << true;
+    }
+    void namesTakeTheBodysPlaces()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, geta);
+        const QByteArray name = SjisToJisText(text);
+        QCOMPARE(name, SjisToIso2022Jp(Codes::toSjis(text)));
+        QCOMPARE(name.contains("\x22\x2E"), geta);
+        if (!geta)
+            QCOMPARE(sm(EncodeMimeHeader(text).toLatin1()), text);
+    }
+
     void base64Vectors_data()
     {
         QTest::addColumn<QByteArray>("bytes");

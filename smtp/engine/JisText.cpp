@@ -34,6 +34,12 @@ QByteArray SjisToJisText(const QString &text)
         }
         int lead = p[i];
         int trail = i + 1 < sjis.size() ? p[++i] : 0;
+        if (lead >= 0xFA) {
+            // IBM extensions go where the body's conversion puts them: their NEC-selected places.
+            const unsigned code = IbmToNecSelected(unsigned(lead) << 8 | unsigned(trail));
+            lead = int(code >> 8);
+            trail = int(code & 0xFF);
+        }
         if (!SjisToJis(lead, trail)) {
             lead = GetaJis[0];
             trail = GetaJis[1];
