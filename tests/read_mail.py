@@ -4,12 +4,14 @@ as JSON: the decoded To, From, Cc and Subject and the decoded body.
 
     read_mail.py FILE
 
-Headers are decoded by Python's email package. The ISO-2022-JP body is read
-with the Windows superset that Japanese mail readers accept (NEC row 13 such
-as circled digits, the NEC-selected IBM extensions): Python's own codec knows
-only JIS X 0208 and would refuse them.
+Headers are decoded by Python's email package. The ISO-2022-JP body, and the
+encoded-words that the package leaves undecoded, are read with the Windows
+superset that Japanese mail readers accept (NEC row 13 such as circled digits,
+the NEC-selected IBM extensions such as 髙): Python's own codec knows only
+JIS X 0208 and would refuse them.
 """
 import email
+import email.header
 import email.policy
 import json
 import sys
@@ -41,6 +43,25 @@ def decode_iso2022jp(data):
     return out.decode("cp932")
 
 
+def shown_header(msg, raw_headers, name):
+    """The header as the email package shows it; encoded-words in ISO-2022-JP
+    that it leaves undecoded (Windows superset) are read as the body is."""
+    if msg[name] is None:
+        return None
+    value = str(msg[name])
+    if "=?" not in value:
+        return value
+    parts = []
+    for data, charset in email.header.decode_header(raw_headers[name]):
+        if isinstance(data, str):
+            parts.append(data)
+        elif charset and charset.lower() == "iso-2022-jp":
+            parts.append(decode_iso2022jp(data))
+        else:
+            parts.append(data.decode(charset or "ascii", "replace"))
+    return "".join(parts)
+
+
 def main():
     with open(sys.argv[1], "rb") as f:
         raw = f.read()
@@ -48,8 +69,9 @@ def main():
     payload = msg.get_payload(decode=True)
     charset = (msg.get_content_charset() or "us-ascii").lower()
     body = decode_iso2022jp(payload) if charset == "iso-2022-jp" else payload.decode(charset)
-    shown = {name: str(msg[name]) if msg[name] is not None else None
-             for name in ("To", "From", "Cc", "Subject", "Message-ID", "In-Reply-To", "References", "X-Mailer2")}
+    raw_headers = email.message_from_bytes(raw, policy=email.policy.compat32)
+    names = ("To", "From", "Cc", "Subject", "Message-ID", "In-Reply-To", "References", "X-Mailer2", "Organization")
+    shown = {name: shown_header(msg, raw_headers, name) for name in names}
     shown["body"] = body
     shown["eight_bit"] = any(b >= 0x80 for b in raw)
     shown["bare_line_ends"] = raw.replace(b"\r\n", b"").count(b"\n") + raw.replace(b"\r\n", b"").count(b"\r")

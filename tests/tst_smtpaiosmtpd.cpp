@@ -42,6 +42,55 @@ private slots:
         QCOMPARE(envelope[u"helo"_qs].toString(), u"myhost"_qs);
     }
 
+    void headersReadAsTyped_data()
+    {
+        QTest::addColumn<QStringList>("boxes");     // To, To name, Cc, Cc name, From name, Subject
+        QTest::addColumn<QByteArray>("nini");       // NiniHead.Txt; empty: none
+        QTest::addColumn<QStringList>("expected");  // To, Cc, From, Subject, Organization as the reader shows them
+        QTest::newRow("IBM extensions in names and subject")
+            << QStringList{u"hanako@example.jp"_qs, u"髙橋 德"_qs, QString(), QString(), u"山﨑"_qs, u"ⅰ章の＂引用＂"_qs}
+            << QByteArray()
+            << QStringList{u"髙橋 德 <hanako@example.jp>"_qs, QString(), u"山﨑 <taro@example.jp>"_qs, u"ⅰ章の＂引用＂"_qs, QString()};
+        QTest::newRow("address box holding a name, with a name given")
+            << QStringList{u"Hanako <hanako@example.jp>"_qs, u"花子"_qs, u"jiro@example.jp (Jiro)"_qs, u"次郎"_qs, QString(), u"s"_qs}
+            << QByteArray()
+            << QStringList{u"花子 <hanako@example.jp>"_qs, u"次郎 <jiro@example.jp>"_qs, u"taro@example.jp"_qs, u"s"_qs, QString()};
+        QTest::newRow("Japanese phrase typed in the address boxes")
+            << QStringList{u"山田 花子 <hanako@example.jp>"_qs, QString(), u"\"次郎\" <jiro@example.jp>"_qs, QString(), QString(), u"s"_qs}
+            << QByteArray()
+            << QStringList{u"山田 花子 <hanako@example.jp>"_qs, u"次郎 <jiro@example.jp>"_qs, u"taro@example.jp"_qs, u"s"_qs, QString()};
+        QTest::newRow("NiniHead.Txt with blank lines and Japanese")
+            << QStringList{u"hanako@example.jp"_qs, QString(), QString(), QString(), QString(), u"s"_qs}
+            << Sjis(u"Organization: 株式会社 例 (Example)\r\n\r\nX-Note: ok\r\n   \r\n"_qs)
+            << QStringList{u"hanako@example.jp"_qs, QString(), u"taro@example.jp"_qs, u"s"_qs, u"株式会社 例 (Example)"_qs};
+    }
+    void headersReadAsTyped()
+    {
+        QFETCH(QStringList, boxes);
+        QFETCH(QByteArray, nini);
+        QFETCH(QStringList, expected);
+        SmtpSink sink;
+        QVERIFY2(sink.StartError().isEmpty(), qPrintable(sink.StartError()));
+        SendingFixture f("Server=" + sink.HostText().toLatin1() + "\r\n");
+        if (!nini.isEmpty())
+            f.env.WriteFile(u"NiniHead.Txt"_qs, nini);
+        f.Fill(boxes[0], u"taro@example.jp"_qs, boxes[5], u"本文"_qs);
+        f.window->EdtToName->setText(boxes[1]);
+        f.window->EdtCc->setText(boxes[2]);
+        f.window->EdtCcName->setText(boxes[3]);
+        f.window->EdtFromName->setText(boxes[4]);
+        f.window->BtnSend->click();
+        QCOMPARE(f.window->Status(), u"送信完了"_qs);
+        QVERIFY(sink.WaitForMail(1));
+        const QJsonObject mail = sink.Read(1);
+        QCOMPARE((QStringList{mail[u"To"_qs].toString(), mail[u"Cc"_qs].toString(), mail[u"From"_qs].toString(),
+                              mail[u"Subject"_qs].toString(), mail[u"Organization"_qs].toString()}),
+                 expected);
+        QVERIFY(!mail[u"eight_bit"_qs].toBool());
+        QCOMPARE(mail[u"body"_qs].toString(), u"本文\r\n--\r\nTaro\r\n"_qs);  // no header line ran into the body
+        QCOMPARE(sink.Envelope(1)[u"rcpt_tos"_qs].toArray().first().toString(), u"hanako@example.jp"_qs);
+    }
+
     void longSubjectAndRefusedCopy()
     {
         SmtpSink sink;

@@ -66,6 +66,32 @@ private slots:
             << QByteArray("Organization: Example\r\nX-Face: abc\r\n") << u"@x.jp"_qs
             << u"From: taro@x.jp\r\nTo: hana@y.jp\r\nSubject: =?ISO-2022-JP?B?cw==?=\r\nOrganization: Example\r\nX-Face: abc\r\n"
                u"Message-ID: <19990303051146.ABCDEF.16711935@x.jp>\r\n"_qs;
+        QTest::newRow("blank lines of NiniHead.Txt are skipped")
+            << QString() << QStringList{u"taro@x.jp"_qs, QString(), u"hana@y.jp"_qs, QString(), QString(), QString(), u"s"_qs}
+            << QByteArray("\r\nOrganization: Example\r\n  \r\n\t\r\nX-Face: abc\r\n\r\n") << QString()
+            << u"From: taro@x.jp\r\nTo: hana@y.jp\r\nSubject: =?ISO-2022-JP?B?cw==?=\r\nOrganization: Example\r\nX-Face: abc\r\n"_qs;
+        // 山田 is ESC $ B ";3ED" ESC ( B, =?ISO-2022-JP?B?GyRCOzNFRBsoQg==?=; two words with their blank go as one
+        QTest::newRow("Japanese in NiniHead.Txt becomes encoded-words")
+            << QString() << QStringList{u"taro@x.jp"_qs, QString(), u"hana@y.jp"_qs, QString(), QString(), QString(), u"s"_qs}
+            << Sjis(u"Organization: 山田 山田 Inc. \"山田\"\r\nX-A: ascii\r\n"_qs) << QString()
+            << u"From: taro@x.jp\r\nTo: hana@y.jp\r\nSubject: =?ISO-2022-JP?B?cw==?=\r\n"
+               u"Organization: =?ISO-2022-JP?B?GyRCOzNFRBsoQiAbJEI7M0VEGyhC?= Inc. =?ISO-2022-JP?B?GyRCOzNFRBsoQg==?=\r\nX-A: ascii\r\n"_qs;
+        QTest::newRow("a name given: only the bare address in brackets")
+            << QString() << QStringList{u"Taro <taro@x.jp>"_qs, u"Taro"_qs, u"\"Hana\" <hana@y.jp>"_qs, u"Hana"_qs,
+                                         u"cc@z.jp (Cc)"_qs, u"Cc"_qs, u"s"_qs}
+            << QByteArray() << QString()
+            << u"From: =?ISO-2022-JP?B?VGFybw==?= <taro@x.jp>\r\nTo: =?ISO-2022-JP?B?SGFuYQ==?= <hana@y.jp>\r\n"
+               u"Cc: =?ISO-2022-JP?B?Q2M=?= <cc@z.jp>\r\nSubject: =?ISO-2022-JP?B?cw==?=\r\n"_qs;
+        QTest::newRow("Japanese phrase in an address box, no name")
+            << QString() << QStringList{u"山田 <taro@x.jp>"_qs, QString(), u"\"山田\" <hana@y.jp>"_qs, QString(),
+                                         u"cc@z.jp (山田)"_qs, QString(), u"s"_qs}
+            << QByteArray() << QString()
+            << u"From: =?ISO-2022-JP?B?GyRCOzNFRBsoQg==?= <taro@x.jp>\r\nTo: =?ISO-2022-JP?B?GyRCOzNFRBsoQg==?= <hana@y.jp>\r\n"
+               u"Cc: =?ISO-2022-JP?B?GyRCOzNFRBsoQg==?= <cc@z.jp>\r\nSubject: =?ISO-2022-JP?B?cw==?=\r\n"_qs;
+        QTest::newRow("ASCII phrase in an address box, no name, goes as typed")
+            << QString() << QStringList{u"taro@x.jp"_qs, QString(), u"Hana <hana@y.jp>"_qs, QString(), QString(), QString(), u"s"_qs}
+            << QByteArray() << QString()
+            << u"From: taro@x.jp\r\nTo: Hana <hana@y.jp>\r\nSubject: =?ISO-2022-JP?B?cw==?=\r\n"_qs;
         QTest::newRow("text in the header box runs into From")
             << u"X-Test: 1\r\nX-Run: on"_qs << QStringList{u"taro@x.jp"_qs, QString(), u"hana@y.jp"_qs, QString(), QString(), QString(), u"s"_qs}
             << QByteArray() << QString()

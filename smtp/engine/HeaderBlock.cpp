@@ -1,5 +1,7 @@
 #include "HeaderBlock.h"
 
+#include "Address.h"
+#include "HandOffText.h"
 #include "MimeWords.h"
 #include "TickCount.h"
 
@@ -22,10 +24,46 @@ HeaderClock &HeaderClock::Instance()
 
 namespace {
 
-// An address with its encoded name in front, or the bare address when there is no name.
-QString addressLine(const QString &name, const QString &address)
+bool holdsNonAscii(QStringView text)
 {
-    return name.isEmpty() ? address : EncodeMimeHeader(name) + QStringLiteral(" <") + address + u'>';
+    for (QChar c : text)
+        if (c.unicode() > 0x7F)
+            return true;
+    return false;
+}
+
+// An address with its encoded name in front. With a name given, only the bare
+// address of the box goes between the brackets; without one, a box in ASCII is
+// written as typed, and a phrase typed with the address in another script
+// travels as an encoded-word like the names, since a header line is 7-bit.
+QString addressLine(const QString &name, const QString &box)
+{
+    const QString bare = ExtractAddress(box);
+    if (!name.isEmpty())
+        return EncodeMimeHeader(name) + QStringLiteral(" <") + (bare.isEmpty() ? box : bare) + u'>';
+    if (!holdsNonAscii(box))
+        return box;
+    if (bare.isEmpty())
+        return EncodeNonAsciiWords(box);
+    const QString phrase = WithoutSurroundingQuotes(ExtractDisplayName(box));
+    return phrase.isEmpty() ? bare : EncodeMimeHeader(phrase) + QStringLiteral(" <") + bare + u'>';
+}
+
+// A line of NiniHead.Txt as it goes out: its value's words outside ASCII as encoded-words.
+QString niniLine(const QString &line)
+{
+    if (!holdsNonAscii(line))
+        return line;
+    const qsizetype colon = line.indexOf(u':');
+    return colon < 0 ? EncodeNonAsciiWords(line) : line.left(colon + 1) + EncodeNonAsciiWords(line.mid(colon + 1));
+}
+
+bool isBlankLine(const QString &line)
+{
+    for (QChar c : line)
+        if (c != u' ' && c != u'\t')
+            return false;
+    return true;
 }
 
 QString messageIdLine(const QString &tail, HeaderClock &clock)
@@ -39,6 +77,39 @@ QString messageIdLine(const QString &tail, HeaderClock &clock)
 }
 
 } // namespace
+
+QString EncodeNonAsciiWords(const QString &text)
+{
+    QString out, gap;  // gap: the blanks after the open run, not written yet
+    qsizetype runStart = -1, runEnd = -1;
+    const auto flush = [&] {
+        if (runStart >= 0)
+            out += EncodeMimeHeader(WithoutSurroundingQuotes(text.mid(runStart, runEnd - runStart)));
+        out += gap;
+        runStart = -1;
+        gap.clear();
+    };
+    const auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    for (qsizetype i = 0, end; i < text.size(); i = end) {
+        const bool blank = isBlank(text[i]);
+        for (end = i; end < text.size() && isBlank(text[end]) == blank;)
+            ++end;
+        const QString piece = text.mid(i, end - i);
+        if (blank) {
+            (runStart >= 0 ? gap : out) += piece;
+        } else if (holdsNonAscii(piece)) {
+            if (runStart < 0)
+                runStart = i;
+            runEnd = end;  // the blanks between two such words go into the one word
+            gap.clear();
+        } else {
+            flush();
+            out += piece;
+        }
+    }
+    flush();
+    return out;
+}
 
 QString DateLine(const QDateTime &local)
 {
@@ -91,7 +162,9 @@ QString BuildHeaderBlock(const HeaderFields &f, HeaderClock &clock)
     if (!f.ccAddress.trimmed().isEmpty())
         lines << QStringLiteral("Cc: ") + addressLine(f.ccName, f.ccAddress.trimmed());
     lines << SubjectLine(f.subject);
-    lines << f.niniLines;
+    for (const QString &line : f.niniLines)
+        if (!isBlankLine(line))  // an empty line would end the header block here
+            lines << niniLine(line);
     if (!f.messageIdTail.isEmpty())
         lines << messageIdLine(f.messageIdTail, clock);
     lines << QStringLiteral("Mime-Version: 1.0");

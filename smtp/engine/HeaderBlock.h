@@ -1,7 +1,9 @@
 // The header block of a sent mail: From, To, Cc, Subject, the lines of
 // NiniHead.Txt, Message-ID, the MIME lines, X-Mailer and Date. Display names
 // and the subject always travel as ISO-2022-JP encoded-words; addresses and the
-// optional lines are written as they are. Lines end in CR LF except the last.
+// optional lines are written as they are, except that text outside ASCII in
+// them becomes encoded-words too and blank lines of NiniHead.Txt are skipped.
+// Lines end in CR LF except the last.
 #pragma once
 
 #include <QDateTime>
@@ -25,7 +27,7 @@ struct HeaderFields {
     QString toAddress, toName;
     QString ccAddress, ccName;  // the Cc name untrimmed
     QString subject;        // already cleaned
-    QStringList niniLines;  // the lines of NiniHead.Txt; empty when there is none
+    QStringList niniLines;  // the lines of NiniHead.Txt as read; empty when there is none
     QString messageIdTail;
     int revision = 0;
     QString osText;
@@ -35,6 +37,11 @@ QString BuildHeaderBlock(const HeaderFields &fields, HeaderClock &clock = Header
 
 // "Date: Wed, 03 Mar 1999 05:11:46 +0900", with the machine's own offset from UTC.
 QString DateLine(const QDateTime &local);
+
+// The text with each run of blank-separated words outside ASCII replaced by one
+// encoded-word (a pair of double quotes around the run taken off); ASCII words
+// and the blanks between them stay as they are.
+QString EncodeNonAsciiWords(const QString &text);
 
 // The Subject line: one encoded-word, or, when that line would pass 998
 // octets, several words on continuation lines, each of whole characters.
