@@ -1,5 +1,6 @@
 // The mailbox program: log in to a POP3 server, list, read, delete and answer mails.
 #include "FrmPOP3.h"
+#include "QtJapanese.h"
 
 #include <QApplication>
 
@@ -10,6 +11,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(OMBRIX_VERSION));
     // The program ends when its main window is unloaded, not when its windows are hidden.
     QApplication::setQuitOnLastWindowClosed(false);
+    InstallQtJapanese(app);
     FrmPOP3 window;
     QObject::connect(&app, &QApplication::aboutToQuit, &window, &FrmPOP3::Form_Terminate);
     window.show();

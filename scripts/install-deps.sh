@@ -4,7 +4,8 @@
 #   scripts/install-deps.sh --test  that, and what the test suite needs
 set -euo pipefail
 
-packages=(g++ cmake ninja-build qt6-base-dev qt6-qpa-plugins libgl-dev fonts-ipafont-mincho)
+packages=(g++ cmake ninja-build qt6-base-dev qt6-qpa-plugins libgl-dev fonts-ipafont-mincho
+          qt6-translations-l10n)  # Qt's Japanese texts: message box buttons read はい / いいえ
 if [[ "${1:-}" == "--test" ]]; then
     # Real servers for the integration tests, and nkf as a reference converter.
     packages+=(dovecot-pop3d python3 python3-aiosmtpd nkf)

@@ -3,6 +3,7 @@
 #include "FrmSMTP.h"
 #include "HandOffText.h"
 #include "ModSMTP.h"
+#include "QtJapanese.h"
 
 #include <QApplication>
 
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("SMTP"));
     QApplication::setApplicationVersion(QStringLiteral(OMBRIX_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
+    InstallQtJapanese(app);
     ModSMTP::ArgumentText = JoinArguments(QApplication::arguments().mid(1));
     FrmSMTP window;
     QObject::connect(&app, &QApplication::aboutToQuit, &window, &FrmSMTP::Form_Terminate);

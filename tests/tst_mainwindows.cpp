@@ -7,9 +7,12 @@
 #include "FrmSMTP.h"
 #include "ModPOP3.h"
 #include "ModSMTP.h"
+#include "QtJapanese.h"
 #include "TestSupport.h"
 
 #include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 
@@ -33,6 +36,16 @@ bool centred(const QWidget &w)
 class TestMainWindows : public QObject {
     Q_OBJECT
 private slots:
+    void messageBoxButtonsReadJapanese()
+    {
+        QVERIFY2(InstallQtJapanese(*qApp), "qtbase_ja is missing; the install step installs qt6-translations-l10n");
+        QMessageBox box(QMessageBox::Question, QString(), u"この内容で送信してＯＫ？"_qs,
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok);
+        QCOMPARE(box.button(QMessageBox::Yes)->text(), u"はい(&Y)"_qs);
+        QCOMPARE(box.button(QMessageBox::No)->text(), u"いいえ(&N)"_qs);
+        QCOMPARE(box.button(QMessageBox::Ok)->text(), u"OK"_qs);
+    }
+
     void mailboxWindowLayout()
     {
         TestEnvironment env;
