@@ -8,6 +8,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -156,6 +157,31 @@ private slots:
         } else {
             QVERIFY(lines(f.server.MessageData().value(0)).contains(u"Subject: "_qs + EncodeMimeHeader(subjectWord)));
         }
+    }
+
+    void typedInATerminalSendsTheSame()
+    {
+        SmtpSink sink;
+        QVERIFY2(sink.StartError().isEmpty(), qPrintable(sink.StartError()));
+        SendingFixture f("Server=" + sink.HostText().toLatin1() + "\r\n");
+        HandOff::WriteMailFile(f.env.Path(u"Mail.Tmp"_qs), ReplyText, u"--\r\n山田"_qs);
+        // What the program gets from: SMTP -FROM:taro@x.jp -TO:hanako@y.jp -TONAME:"Hanako Sato" -SUBJECT:Re: 会議 の件
+        const QStringList shellSplit{u"-FROM:taro@x.jp"_qs, u"-TO:hanako@y.jp"_qs, u"-TONAME:Hanako Sato"_qs,
+                                     u"-SUBJECT:Re:"_qs, u"会議"_qs, u"の件"_qs};
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"OMBRIX_HOME"_qs, f.env.Path(QString()));
+        environment.insert(u"OMBRIX_PROMPT_ANSWERS"_qs, u"yes"_qs);
+        environment.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
+        program.setProcessEnvironment(environment);
+        program.start(QCoreApplication::applicationDirPath() + u"/SMTP"_qs, shellSplit);
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(notSent(f.env), u"0"_qs);
+        QVERIFY(sink.WaitForMail(1));
+        const QJsonObject mail = sink.Read(1);
+        QCOMPARE(mail[u"To"_qs].toString(), u"Hanako Sato <hanako@y.jp>"_qs);
+        QCOMPARE(mail[u"Subject"_qs].toString(), u"Re: 会議 の件"_qs);
     }
 
     void againstARealServer_data()
