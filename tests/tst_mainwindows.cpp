@@ -14,7 +14,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -241,6 +244,56 @@ private slots:
         QCOMPARE(reply.BtnOK->text(), u"送信(&S)"_qs);
         QCOMPARE(reply.EdtSigneture->Text(), FrmHensin::SignatureAdvice);
         QCOMPARE(reply.EdtFromName->text(), u"Your Name"_qs);
+    }
+
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("focus");    // the control that has the focus
+        QTest::addColumn<QString>("pressed");  // the button Enter presses, empty for none
+        QTest::newRow("main window, on the mail-list button") << u"FrmPOP3"_qs << u"BtnMail"_qs << u"BtnMail"_qs;
+        QTest::newRow("main window, on the clear button") << u"FrmPOP3"_qs << u"BtnEdtCls"_qs << u"BtnEdtCls"_qs;
+        QTest::newRow("main window, in the mail list: the default") << u"FrmPOP3"_qs << u"LstMail"_qs << u"BtnLogIn"_qs;
+        QTest::newRow("login dialog, on Cancel") << u"FrmLogin"_qs << u"BtnEnd"_qs << u"BtnEnd"_qs;
+        QTest::newRow("login dialog, in the password box: the default") << u"FrmLogin"_qs << u"EdtPass"_qs << u"BtnOK"_qs;
+        QTest::newRow("header dialog, in the value box: the default") << u"FrmHead"_qs << u"EdtAtai"_qs << u"BtnOK"_qs;
+        QTest::newRow("reply window, on cancel") << u"FrmHensin"_qs << u"BtnCancel"_qs << u"BtnCancel"_qs;
+        QTest::newRow("reply window, in the To box: no default") << u"FrmHensin"_qs << u"EdtTo"_qs << QString();
+        QTest::newRow("sending window, on the end button") << u"FrmSMTP"_qs << u"BtnEnd"_qs << u"BtnEnd"_qs;
+        QTest::newRow("sending window, in the subject: no default") << u"FrmSMTP"_qs << u"EdtSubject"_qs << QString();
+    }
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, focus);
+        TestEnvironment env;
+        Prompts::SetModalRunner([](QDialog *) { return 0; });  // the login button's dialog
+        FrmPOP3 main;
+        std::unique_ptr<QWidget> other;
+        if (window == u"FrmLogin")
+            other = std::make_unique<FrmLogin>(&main);
+        else if (window == u"FrmHead")
+            other = std::make_unique<FrmHead>(&main);
+        else if (window == u"FrmHensin")
+            other = std::make_unique<FrmHensin>(&main);
+        else if (window == u"FrmSMTP")
+            other = std::make_unique<FrmSMTP>();
+        QWidget *w = other ? other.get() : &main;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        auto *target = w->findChild<QWidget *>(focus);
+        QVERIFY(target);
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+        QList<std::pair<QString, std::shared_ptr<QSignalSpy>>> spies;
+        for (QPushButton *b : w->findChildren<QPushButton *>())
+            spies.append({b->objectName(), std::make_shared<QSignalSpy>(b, &QPushButton::clicked)});
+        QTest::keyClick(target, Qt::Key_Return);
+        QStringList pressed;
+        for (const auto &[name, spy] : spies)
+            if (spy->count() > 0)
+                pressed << name;
+        QTEST(pressed.join(u','), "pressed");
     }
 
     void sendingWindowEscEnds()

@@ -2,9 +2,30 @@
 
 #include "FixedWindow.h"
 
+#include <QKeyEvent>
+
 namespace Controls {
 
 namespace {
+
+// Enter on a focused button presses that button. Without auto-default Qt would
+// hand the key on to the window, which presses its default button instead.
+class EnterPressesFocusedButton : public QObject {
+public:
+    using QObject::QObject;
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || mods != Qt::NoModifier)
+            return false;
+        static_cast<QPushButton *>(watched)->click();  // a disabled button does nothing
+        return true;
+    }
+};
 
 template <typename Control>
 Control *prepare(Control *control, const QString &name, Twips at, const std::optional<QFont> &font)
@@ -52,7 +73,10 @@ QComboBox *ComboBox(QWidget *parent, const QString &name, Twips at, std::optiona
 QPushButton *Button(QWidget *parent, const QString &name, const QString &caption, Twips at, std::optional<QFont> font)
 {
     auto *button = prepare(new QPushButton(caption, parent), name, at, font);
+    // No auto-default: a window without a default button never gets one from
+    // the focus, so Enter in a text box of such a window presses nothing.
     button->setAutoDefault(false);
+    button->installEventFilter(new EnterPressesFocusedButton(button));
     return button;
 }
 

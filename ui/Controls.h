@@ -27,7 +27,8 @@ MultiLineBox *TextBox(QWidget *parent, const QString &name, Twips at, bool horiz
                       std::optional<QFont> font = std::nullopt, bool selectAllOnFocus = true);
 // An editable combo box that never adds what is typed to its list.
 QComboBox *ComboBox(QWidget *parent, const QString &name, Twips at, std::optional<QFont> font = std::nullopt);
-// A button that is the default only where it is made so (no auto-default).
+// A button that is the default only where it is made so (no auto-default);
+// Enter presses it while it has the focus.
 QPushButton *Button(QWidget *parent, const QString &name, const QString &caption, Twips at,
                     std::optional<QFont> font = std::nullopt);
 
