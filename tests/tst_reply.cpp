@@ -258,6 +258,35 @@ private slots:
         QVERIFY(!f.env.FileExists(u"Cc.Txt"_qs));  // the cancelled reply takes Cc.Txt away
     }
 
+    void replyOpensWithTheCaretAtTheStartAndTypingCanBeUndone()
+    {
+        MailboxFixture f;
+        f.window->LstHead->addItems({u"From: 花子 <hanako@y.jp>"_qs, u"Subject: 会議"_qs});
+        f.window->EdtBun->SetText(u"+OK\r\n\r\nこんにちは\r\n.\r\n"_qs);
+        QString prefilled, typed, undone;
+        bool caretAtStart = false, nothingSelected = false;
+        onReplyWindow(f.window.get(), [&](FrmHensin *w) {
+            QVERIFY(QTest::qWaitForWindowActive(w));
+            QTRY_VERIFY(w->EdtHensin->hasFocus());
+            QTest::qWait(20);  // let any queued select-all of the focus run
+            prefilled = w->EdtHensin->Text();
+            caretAtStart = w->EdtHensin->textCursor().position() == 0;
+            nothingSelected = !w->EdtHensin->textCursor().hasSelection();
+            QTest::keyClicks(w->EdtHensin, u"OK"_qs);
+            typed = w->EdtHensin->Text();
+            QTest::keyClick(w->EdtHensin, Qt::Key_Z, Qt::ControlModifier);
+            undone = w->EdtHensin->Text();
+            w->BtnCancel->click();
+        });
+        f.window->show();
+        f.window->BtnHensin->click();
+        QVERIFY(prefilled.contains(u">こんにちは"_qs));
+        QVERIFY(caretAtStart);
+        QVERIFY(nothingSelected);
+        QCOMPARE(typed, u"OK"_qs + prefilled);
+        QCOMPARE(undone, prefilled);
+    }
+
     void replyWithoutSenderStartsWithoutRecipient()
     {
         MailboxFixture f;

@@ -7,7 +7,6 @@
 MultiLineBox::MultiLineBox(QWidget *parent) : QPlainTextEdit(parent)
 {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    setUndoRedoEnabled(false);
 }
 
 QString MultiLineBox::toWidget(const QString &crlfText, bool &pendingCr)
@@ -48,9 +47,17 @@ void MultiLineBox::AppendText(const QString &crlfText)
     const QString plain = toWidget(crlfText, pendingCr_);
     if (plain.isEmpty())
         return;
-    QTextCursor cursor(document());
+    // What the program appends (a whole mail, a log) is not the user's edit:
+    // keeping it for undo would double the memory of every answer received.
+    // Switching undo off and on forgets the earlier steps too, as setting the
+    // text does.
+    QTextDocument *doc = document();
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(plain);
+    doc->setUndoRedoEnabled(undo);
 }
 
 qsizetype MultiLineBox::Length() const

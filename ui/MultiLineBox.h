@@ -1,4 +1,4 @@
-// A multi-line text box that holds CR LF text.
+// A multi-line text box that holds CR LF text, with undo for what the user types.
 //
 // The procedures of both programs read and write multi-line boxes as text whose
 // lines end in CR LF; the widget underneath keeps plain line feeds. This class
@@ -16,7 +16,8 @@ public:
     // The whole text, lines ending in CR LF.
     QString Text() const;
     void SetText(const QString &crlfText);
-    // Appends at the end of the text without moving the caret.
+    // Appends at the end of the text without moving the caret; the user's
+    // edits before it can no longer be undone.
     void AppendText(const QString &crlfText);
     // Characters of the text counted as CR LF text.
     qsizetype Length() const;

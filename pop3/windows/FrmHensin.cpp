@@ -34,7 +34,10 @@ FrmHensin::FrmHensin(QWidget *parent) : FixedWindow(parent)
     const auto label = [&](int i, const QString &caption, Controls::Twips at) {
         LblMongon[i] = Label(this, QStringLiteral("LblMongon%1").arg(i), caption, at, mincho);
     };
-    EdtHensin = TextBox(this, QStringLiteral("EdtHensin"), {60, 60, 10332, 7992}, true, true, MinchoFont(9));
+    // The reply box keeps its caret where it is when it gets the focus: with its
+    // whole prefilled text selected, the first key typed would replace the reply.
+    EdtHensin = TextBox(this, QStringLiteral("EdtHensin"), {60, 60, 10332, 7992}, true, true, MinchoFont(9),
+                        false);
     label(0, QStringLiteral("From:(ﾒｲﾙｱﾄﾞﾚｽ)"), {60, 8160, 1776, 276});
     EdtFrom = LineBox(this, QStringLiteral("EdtFrom"), {1920, 8160, 4752, 432}, mincho);
     label(2, QStringLiteral("From:(名前)"), {6780, 8160, 1368, 276});

@@ -26,6 +26,7 @@ void FrmPOP3::BtnHensin_Click()
             reply->EdtSubject->setText(r.subject);
         ModPOP3::ReplyAddress = r.replyAddress;
         reply->EdtHensin->SetText(r.text);
+        reply->EdtHensin->moveCursor(QTextCursor::Start);  // the user writes above the quote
         hide();
         ModPOP3::ReplyWindowOpen = true;
         reply->show();
