@@ -74,8 +74,11 @@ private slots:
         QVERIFY(t.elapsed() < 5000);
         QVERIFY(!f.LoggedIn());
         QVERIFY(!f.WSockOpen());
-        QVERIFY2(f.Log().contains(QStringLiteral("PASS ******\r\nQUIT \r\n+OK Logging out\r\n")), qPrintable(f.Log()));
-        QCOMPARE(f.env.boxes.size(), 1);  // STAT could not be written any more
+        QVERIFY2(f.Log().contains(QStringLiteral("PASS ******\r\n-ERR [AUTH] Authentication failed.\r\nQUIT \r\n+OK Logging out\r\n")),
+                 qPrintable(f.Log()));
+        // The server's own answer, and OK back for another password.
+        QCOMPARE(f.env.BoxTexts(), QStringList{QStringLiteral("-ERR [AUTH] Authentication failed.")});
+        QVERIFY(f.dialog.okEnabledAfter);
         QTRY_VERIFY(dovecot.Log().contains(QStringLiteral("auth failed")));
         QVERIFY(!dovecot.Log().contains(QStringLiteral("Login: user=<taro>")));
     }

@@ -71,7 +71,7 @@ private slots:
             << u"-ERR"_qs << false << u"USER taro\r\n-ERR\r\nPASS ******\r\nSTAT \r\n"_qs
             << u"+OK ready\r\n+OK pass\r\n+OK 2 320\r\n"_qs;
         QTest::newRow("-Err ends the session") << u"-Err no such user"_qs << true
-                                               << u"USER taro\r\nQUIT \r\n+OK bye\r\nPASS ******\r\n"_qs
+                                               << u"USER taro\r\n-Err no such user\r\nQUIT \r\n+OK bye\r\n"_qs
                                                << u"+OK ready\r\n"_qs;
     }
     void answerPrefixes()
@@ -112,12 +112,64 @@ private slots:
         QVERIFY(pass >= 0 && logout > pass && passReceived > logout);
         QCOMPARE(s.mid(pass, 6), (QStringList{u"PASS コマンド送信"_qs, u"送信待ち"_qs, u"送信が完了しました"_qs,
                                               u"送信完了"_qs, u"受信待ち"_qs, u"ログアウトします"_qs}));
-        // The login went on: STAT could not be written on the closed connection.
-        QCOMPARE(f.env.BoxTexts(), QStringList{u"接続されていないため、送信出来ません"_qs});
+        // The login stops there and says what the server said; OK is back for another password.
+        QCOMPARE(f.env.BoxTexts(), QStringList{u"-ERR [AUTH] Authentication failed."_qs});
+        QCOMPARE(f.env.boxes[0].icon, Prompts::Icon::Warning);
         QVERIFY(!f.dialog.accepted);
-        QVERIFY(!f.dialog.okEnabledAfter);
-        QCOMPARE(f.Log(), u"USER taro\r\nPASS ******\r\nQUIT \r\n+OK Logging out\r\nSTAT \r\n"_qs);
+        QVERIFY(f.dialog.okEnabledAfter);
+        QCOMPARE(f.Log(), u"USER taro\r\nPASS ******\r\n-ERR [AUTH] Authentication failed.\r\nQUIT \r\n+OK Logging out\r\n"_qs);
+        QVERIFY(!f.server.ReceivedLines().contains(u"STAT "_qs));
         QVERIFY(f.window->BtnLogIn->isEnabled());
+    }
+
+    void negativeAnswerDuringLoginIsShownAndOkComesBack_data()
+    {
+        QTest::addColumn<QString>("script");  // the first connection, up to the negative answer
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("greeting") << u"> -ERR too busy"_qs << u"-ERR too busy"_qs;
+        QTest::newRow("USER") << u"> +OK ready\n< USER taro\n> -ERR unknown user"_qs << u"-ERR unknown user"_qs;
+        QTest::newRow("PASS") << u"> +OK ready\n< USER taro\n> +OK\n< PASS wrong\n> -ERR [AUTH] Authentication failed."_qs
+                              << u"-ERR [AUTH] Authentication failed."_qs;
+        QTest::newRow("STAT") << u"> +OK ready\n< USER taro\n> +OK\n< PASS wrong\n> +OK\n< STAT \n> -ERR [SYS/TEMP] mailbox locked"_qs
+                              << u"-ERR [SYS/TEMP] mailbox locked"_qs;
+    }
+    void negativeAnswerDuringLoginIsShownAndOkComesBack()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, answer);
+        MailboxFixture f;
+        f.server.AddConnection(script + u"\n< QUIT\n> +OK bye\nclose"_qs);
+        f.server.AddConnection(MailboxFixture::LoginScript() + u"wait-close"_qs);
+        QStringList boxesAfterFirst;
+        bool okAfterFirst = false, loggedInAfterFirst = true, openAfterFirst = true;
+        bool accepted = false;
+        Prompts::SetModalRunner([&](QDialog *d) {
+            auto *login = qobject_cast<FrmLogin *>(d);
+            login->CmbServer->setEditText(f.server.HostText());
+            login->CmbUser->setEditText(u"taro"_qs);
+            login->EdtPass->setText(u"wrong"_qs);
+            login->BtnOK->click();
+            boxesAfterFirst = f.env.BoxTexts();
+            okAfterFirst = login->BtnOK->isEnabled();
+            loggedInAfterFirst = f.LoggedIn();
+            openAfterFirst = f.WSockOpen();
+            // The same dialog, the password retyped.
+            login->EdtPass->setText(u"secret pw"_qs);
+            login->BtnOK->click();
+            accepted = login->result() == QDialog::Accepted;
+            return 0;
+        });
+        f.window->BtnLogIn->click();
+        Prompts::SetModalRunner(nullptr);
+        QCOMPARE(boxesAfterFirst, QStringList{answer});
+        QVERIFY(okAfterFirst);
+        QVERIFY(!loggedInAfterFirst);
+        QVERIFY(!openAfterFirst);
+        QVERIFY(f.Log().contains(answer + u"\r\n"_qs));
+        QVERIFY(accepted);
+        QVERIFY(f.LoggedIn());
+        QCOMPARE(f.server.Failure(), QString());
+        QCOMPARE(f.env.boxes.size(), 1);
     }
 
     void closeEventEndsTheSession()

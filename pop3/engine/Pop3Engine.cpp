@@ -69,6 +69,7 @@ void Pop3Engine::StartConnect(const QString &host, int port)
 {
     watch_.lost = false;
     errorSeen_ = false;
+    NegativeAnswer.clear();
     unfinished_.clear();
     inAnswer_ = false;
     socket_->SetRemoteHost(host);
@@ -138,7 +139,30 @@ void Pop3Engine::WSock_Error(int number, const QString &description, qint32 scod
     watch_.lostText = description;
 }
 
-void Pop3Engine::WSock_DataArrival(qint64)
+void Pop3Engine::WSock_DataArrival(qint64 bytesTotal)
+{
+    // Nothing may throw through the event dispatch. What failed here leaves the
+    // engine out of step with the answer, so the session ends, and the waiting
+    // procedure gets the error's text from its wait.
+    try {
+        dataArrival(bytesTotal);
+    } catch (const std::exception &e) {
+        endSessionAfter(QString::fromStdString(e.what()));
+    } catch (...) {
+        endSessionAfter(QStringLiteral("受信データを処理出来ません"));
+    }
+}
+
+void Pop3Engine::endSessionAfter(const QString &failure)
+{
+    view_->SetStatus(failure);
+    LoggedIn = false;
+    ResetSocket();
+    watch_.lost = true;
+    watch_.lostText = failure;
+}
+
+void Pop3Engine::dataArrival(qint64)
 {
     QByteArray data;
     socket_->GetData(data, 8, socket_->BytesReceived());
@@ -161,8 +185,16 @@ void Pop3Engine::classify(QByteArray chunk)
     }
     // The prefix tests ignore case; a bare "+OK" or "-ERR" before CR LF is no prefix.
     if (chunk.left(5).toUpper() == "-ERR ") {
+        // The server's own words are what the user needs: logged here, shown by
+        // the procedure that waited for them once the logout has run.
+        const qsizetype lineEnd = chunk.indexOf('\n');
+        const QString answer = Codes::fromSjis(chunk.left(lineEnd)).left(MaxShownAnswer).trimmed();
+        view_->AppendLog(answer + QStringLiteral("\r\n"));
+        const bool quitting = PendingCommand == CmdQuit;  // the logout is already under way
         view_->EnableButtons();
-        view_->RunLogout();
+        if (!quitting)
+            view_->RunLogout();
+        NegativeAnswer = answer;
         return;
     }
     if (PendingCommand == CmdList || PendingCommand == CmdTop || PendingCommand == CmdRetr) {

@@ -4,9 +4,9 @@
 // reports the write complete, then waits until the answer has arrived, and only
 // then goes on. Which command an arriving chunk belongs to is never read from
 // the data: it is the code stored in PendingCommand before the command was
-// written. A negative answer ends the session at once by running the logout
-// from inside the DataArrival event, while the waiting procedure stays
-// suspended below it.
+// written. A negative answer is logged and ends the session at once by running
+// the logout from inside the DataArrival event, while the waiting procedure
+// stays suspended below it; that procedure then shows the answer.
 //
 // Chunks are handled at line boundaries: each arrival is handled up to its last
 // line end, and an unfinished rest waits for the next arrival, so no line,
@@ -31,6 +31,7 @@
 #include <QString>
 
 #include <stdexcept>
+#include <utility>
 
 class WaitError : public std::runtime_error {
 public:
@@ -69,6 +70,12 @@ public:
     bool LoggedIn = false;
     bool RetrDataArrived = false;
     int PendingCommand = CmdNone;
+    // The last negative answer that ended the session ("-ERR ..."), for the
+    // procedure that waited for it to show; empty when none since the connect.
+    QString NegativeAnswer;
+    QString TakeNegativeAnswer() { return std::exchange(NegativeAnswer, QString()); }
+    // Characters of an answer line that a message box shows at most.
+    static constexpr qsizetype MaxShownAnswer = 512;
 
     // One command step: status, code, log, write, both waits.
     void CommandStep(const QByteArray &line, const QString &logText, int code, const QString &status);
@@ -99,6 +106,9 @@ public:
                      const QString &helpFile, qint32 helpContext, bool *cancelDisplay);
 
 private:
+    void dataArrival(qint64 bytesTotal);
+    // A data event failed: the session ends and the wait in progress fails with `failure`.
+    void endSessionAfter(const QString &failure);
     void classify(QByteArray chunk);
     void beginAnswer(QByteArray chunk);
     void answerLines(const QByteArray &lines);

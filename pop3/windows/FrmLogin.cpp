@@ -135,16 +135,37 @@ void FrmLogin::login()
     }
     main_->SetStatus(QStringLiteral("コネクト完了"));
     engine.WaitReceive();  // the greeting
+    if (!engine.LoggedIn)
+        return sessionEnded();
 
     const auto bytes = [](const QString &text) { return Codes::toSjis(text); };
-    engine.CommandStep(bytes(QStringLiteral("USER ") + ModPOP3::LoginUser + QStringLiteral("\r\n")),
-                       QStringLiteral("USER ") + ModPOP3::LoginUser + QStringLiteral("\r\n"), CmdUser,
-                       QStringLiteral("USER コマンド送信"));
-    engine.CommandStep(bytes(QStringLiteral("PASS ") + ModPOP3::LoginPassword + QStringLiteral("\r\n")),
-                       QStringLiteral("PASS ******\r\n"), CmdPass, QStringLiteral("PASS コマンド送信"));
-    engine.CommandStep("STAT \r\n", QStringLiteral("STAT \r\n"), CmdStat, QStringLiteral("STAT コマンド送信"));
+    const struct { QByteArray line; QString logText; int code; QString status; } steps[] = {
+        {bytes(QStringLiteral("USER ") + ModPOP3::LoginUser + QStringLiteral("\r\n")),
+         QStringLiteral("USER ") + ModPOP3::LoginUser + QStringLiteral("\r\n"), CmdUser, QStringLiteral("USER コマンド送信")},
+        {bytes(QStringLiteral("PASS ") + ModPOP3::LoginPassword + QStringLiteral("\r\n")),
+         QStringLiteral("PASS ******\r\n"), CmdPass, QStringLiteral("PASS コマンド送信")},
+        {"STAT \r\n", QStringLiteral("STAT \r\n"), CmdStat, QStringLiteral("STAT コマンド送信")},
+    };
+    for (const auto &step : steps) {
+        engine.CommandStep(step.line, step.logText, step.code, step.status);
+        // A negative answer (a wrong password) has ended the session: nothing more is written.
+        if (!engine.LoggedIn)
+            return sessionEnded();
+    }
     BtnOK->setEnabled(true);
     accept();
+}
+
+void FrmLogin::sessionEnded()
+{
+    Pop3Engine &engine = *main_->Engine;
+    QString text = engine.TakeNegativeAnswer();
+    if (text.isEmpty())
+        text = QStringLiteral("サーバーが接続を切りました");
+    engine.ResetSocket();
+    main_->EnableButtons();
+    BtnOK->setEnabled(true);  // the dialog stays for another try, the password can be retyped
+    Prompts::Show(this, text, Prompts::Icon::Warning);
 }
 
 void FrmLogin::BtnEnd_Click()

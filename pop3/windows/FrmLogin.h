@@ -40,6 +40,9 @@ private:
     void BtnOK_Click();
     void BtnEnd_Click();
     void login();
+    // The server ended the session during the login: its answer in a message,
+    // OK enabled again.
+    void sessionEnded();
 
     FrmPOP3 *main_;
 };
