@@ -5,6 +5,7 @@
 #include "EventWait.h"
 #include "FrmHead.h"
 
+#include <QDir>
 #include <QTest>
 
 namespace {
@@ -142,14 +143,41 @@ private slots:
         QCOMPARE(f.window->LstHead->count(), 1);
     }
 
-    void negativeAnswerDuringFetchEndsTheSession()
+    void negativeAnswerAfterLoginIsLoggedAndShownOnce_data()
     {
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<QString>("command");  // the command the server refuses
+        QTest::newRow("LIST") << u"BtnMail"_qs << u"LIST "_qs;
+        QTest::newRow("RETR") << u"BtnGetHead"_qs << u"RETR 1"_qs;
+        QTest::newRow("TOP") << u"BtnGetHead2"_qs << u"TOP 1 1"_qs;
+        QTest::newRow("DELE") << u"BtnDel"_qs << u"DELE 1"_qs;
+        QTest::newRow("TOP in a check pass, which stops there") << u"LstMail_DblClick"_qs << u"TOP 1 1"_qs;
+    }
+    void negativeAnswerAfterLoginIsLoggedAndShownOnce()
+    {
+        QFETCH(QString, procedure);
+        QFETCH(QString, command);
         MailboxFixture f;
-        openMailList(f, u"1 240\\r\\n.\\r\\n"_qs, u"< RETR 1\n> -ERR no such message\n< QUIT\n> +OK bye\nclose"_qs);
-        f.window->BtnGetHead->click();
+        const QString refusal = u"< "_qs + command + u"\n> -ERR [IN-USE] no such message\n< QUIT\n> +OK bye\nclose"_qs;
+        openMailList(f, u"1 240\\r\\n2 300\\r\\n.\\r\\n"_qs, refusal);
+        QCOMPARE(f.window->LstMail->count(), 3);
+        if (procedure == u"BtnMail")
+            f.window->BtnMail->click();
+        else if (procedure == u"BtnGetHead")
+            f.window->BtnGetHead->click();
+        else if (procedure == u"BtnGetHead2")
+            QVERIFY(!f.window->BtnGetHead2());
+        else if (procedure == u"BtnDel")
+            f.window->BtnDel->click();
+        else
+            f.window->LstMail_DblClick();
         QCOMPARE(f.server.Failure(), QString());
+        QVERIFY(f.server.Finished());  // in the pass: no TOP for the second mail
         QVERIFY(!f.LoggedIn());
-        QVERIFY(f.env.boxes.isEmpty());
+        QStringList boxes = f.env.BoxTexts();
+        boxes.removeAll(u"To: の内容をチェックします"_qs);
+        QCOMPARE(boxes, QStringList{u"-ERR [IN-USE] no such message"_qs});
+        QVERIFY(f.Log().contains(u"-ERR [IN-USE] no such message\r\nQUIT \r\n"_qs));
         QCOMPARE(f.window->LstMail->count(), 0);
         QVERIFY(f.window->BtnLogIn->isEnabled());
     }
@@ -167,6 +195,112 @@ private slots:
         f.window->BtnDel->click();
         QCOMPARE(f.env.BoxTexts(), QStringList(2, u"左側のリストボックスで、どれか一つ、メイルを選択してね"_qs));
         QCOMPARE(f.env.boxes[0].icon, Prompts::Icon::Information);
+    }
+
+    void fetchAndDeleteNeedASelectedLine_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("fetch") << u"BtnGetHead"_qs;
+        QTest::newRow("delete") << u"BtnDel"_qs;
+    }
+    void fetchAndDeleteNeedASelectedLine()
+    {
+        QFETCH(QString, button);
+        MailboxFixture f;
+        openMailList(f, u"1 240\\r\\n.\\r\\n"_qs, QString());
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        // Ctrl+click on the selected line deselects it; it stays the current line.
+        QListWidget *list = f.window->LstMail;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          list->visualItemRect(list->item(1)).center());
+        QCOMPARE(list->currentRow(), 1);
+        QVERIFY(list->selectedItems().isEmpty());
+        f.window->findChild<QPushButton *>(button)->click();
+        QCOMPARE(f.env.BoxTexts(), QStringList{u"左側のリストボックスで、どれか一つ、メイルを選択してね"_qs});
+        QCOMPARE(f.server.Failure(), QString());
+        QCOMPARE(f.server.ReceivedLines().size(), 4);  // USER, PASS, STAT, LIST: nothing more was sent
+        QCOMPARE(list->item(1)->text(), u"1 240"_qs);  // and nothing marked
+    }
+
+    void fileErrorEndsTheProcedureCleanly_data()
+    {
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<QString>("conversation");  // after the listing
+        QTest::addColumn<bool>("inStep");           // the session goes on and takes the next command
+        // Cc.Txt is a folder: it can be neither deleted nor written.
+        QTest::newRow("Cc.Txt cannot be deleted before RETR") << u"BtnGetHead"_qs << QString() << true;
+        QTest::newRow("Cc.Txt cannot be written while TOP's answer arrives")
+            << u"BtnGetHead2"_qs << u"< TOP 1 1\n>> +OK\\r\\nTo: b@x.jp\\r\\nSubject: s\\r\\n\\r\\nx\\r\\n.\\r\\n"_qs << true;
+        QTest::newRow("Cc.Txt cannot be written in a check pass, which stops there")
+            << u"LstMail_DblClick"_qs << u"< TOP 1 1\n>> +OK\\r\\nTo: b@x.jp\\r\\n\\r\\nx\\r\\n.\\r\\n"_qs << true;
+    }
+    void fileErrorEndsTheProcedureCleanly()
+    {
+        QFETCH(QString, procedure);
+        QFETCH(QString, conversation);
+        MailboxFixture f;
+        QVERIFY(QDir(f.env.Path(QString())).mkpath(u"Cc.Txt/kept"_qs));
+        openMailList(f, u"1 240\\r\\n2 300\\r\\n.\\r\\n"_qs,
+                     conversation + u"\n< DELE 1\n> +OK deleted"_qs);
+        if (procedure == u"BtnGetHead")
+            f.window->BtnGetHead->click();
+        else if (procedure == u"BtnGetHead2")
+            QVERIFY(!f.window->BtnGetHead2());
+        else
+            f.window->LstMail_DblClick();
+        QStringList boxes = f.env.BoxTexts();
+        boxes.removeAll(u"To: の内容をチェックします"_qs);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].contains(u"Cc.Txt"_qs), qPrintable(boxes[0]));
+        QCOMPARE(f.env.boxes.last().icon, Prompts::Icon::Warning);
+        QVERIFY(!f.window->Engine->InAnswer());
+        QCOMPARE(f.window->Engine->PendingCommand, int(CmdNone));
+        QVERIFY(f.window->BtnGetHead->isEnabled());
+        QVERIFY(f.LoggedIn());
+        // In step: the next command gets its own answer.
+        f.window->LstMail->setCurrentRow(1);
+        f.window->BtnDel->click();
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY(f.server.Finished());
+        QVERIFY(f.Log().endsWith(u"DELE 1\r\n+OK deleted\r\n"_qs));
+    }
+
+    void checkPassKeepsTheButtonsGated()
+    {
+        MailboxFixture f;
+        f.server.AddConnection(loggedIn(
+            u"< LIST \n> +OK n messages:\n>> 1 100\\r\\n2 200\\r\\n3 300\\r\\n.\\r\\n\n"
+            "< TOP 1 1\n>> +OK\\r\\nTo: one@x.jp\\r\\n\\r\\n.\\r\\n\n"
+            "< TOP 2 1\n>> +OK\\r\\nTo: two@x.jp\\r\\n\\r\\n.\\r\\n\n"
+            "< TOP 3 1\n>> +OK\\r\\nTo: three@x.jp\\r\\n\\r\\n.\\r\\n\n"
+            "< QUIT\n> +OK bye\nclose"_qs));
+        f.Login(f.server.HostText());
+        f.window->BtnMail->click();
+        // Between two mails of the pass the user presses the logout button and
+        // double-clicks the list again: neither may run while the pass does.
+        QStringList enabledSeen;
+        int tries = 0;
+        QObject::connect(f.window->LstMail, &QListWidget::currentRowChanged, f.window.get(), [&](int row) {
+            if (row < 2 || tries++ > 0)
+                return;
+            for (QPushButton *b : {f.window->BtnDel, f.window->BtnEdtCls, f.window->BtnEnd, f.window->BtnGetHead,
+                                   f.window->BtnLogIn, f.window->BtnLogOut, f.window->BtnMail})
+                if (b->isEnabled())
+                    enabledSeen << b->objectName();
+            f.window->BtnLogOut->click();
+            f.window->LstMail_DblClick();
+        });
+        f.window->LstMail_DblClick();
+        QCOMPARE(enabledSeen, QStringList());
+        QCOMPARE(f.env.BoxTexts(), QStringList{u"To: の内容をチェックします"_qs});
+        QCOMPARE(f.window->LstMail->count(), 4);
+        QCOMPARE(f.window->LstMail->item(1)->text(), u"1 100 one@x.jp"_qs);
+        QCOMPARE(f.window->LstMail->item(3)->text(), u"3 300 three@x.jp"_qs);
+        QVERIFY(f.window->BtnLogOut->isEnabled());  // back once the pass has ended
+        f.window->BtnLogOut->click();
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY(f.server.Finished());
     }
 
     void firstFieldThatIsNoNumber()
@@ -193,21 +327,44 @@ private slots:
         QVERIFY(f.server.Finished());
     }
 
+    void headerConditionPass_data()
+    {
+        QTest::addColumn<QString>("conversation");  // after the login
+        QTest::addColumn<QString>("clicked");       // the header line double-clicked
+        QTest::addColumn<QString>("typed");         // typed into the value box (null: left as offered)
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QStringList>("marked");    // the mail list afterwards
+        // Mail 2 is marked already (two blanks); mail 3's subject differs in case only.
+        QTest::newRow("name without case, value with case")
+            << u"< LIST \n> +OK n messages:\n>> 1 100\\r\\n2 200 *\\r\\n3 300\\r\\n4 400\\r\\n.\\r\\n\n"
+               "< TOP 1 1\n>> +OK\\r\\nSubject: Sale now\\r\\n\\r\\nx\\r\\n.\\r\\n\n"
+               "< TOP 3 1\n>> +OK\\r\\nSubject: SALE now\\r\\n\\r\\nx\\r\\n.\\r\\n\n"
+               "< TOP 4 1\n>> +OK\\r\\nFrom: a@x.jp\\r\\nsubject: Big Sale\\r\\n\\r\\nx\\r\\n.\\r\\n"_qs
+            << u"Subject: Sale"_qs << QString() << u"Subject: に Sale を含むメイルをチェックします"_qs
+            << QStringList{u"ﾒｲﾙ一覧"_qs, u"1 100 !"_qs, u"2 200 *"_qs, u"3 300"_qs, u"4 400 !"_qs};
+        // The value box emptied: every text holds the empty text, yet it names nothing to look for.
+        QTest::newRow("empty value matches nothing")
+            << u"< LIST \n> +OK n messages:\n>> 1 100\\r\\n2 200\\r\\n.\\r\\n\n"
+               "< TOP 1 1\n>> +OK\\r\\nTo: \\r\\n\\r\\nx\\r\\n.\\r\\n\n"
+               "< TOP 2 1\n>> +OK\\r\\nTo: b@x.jp\\r\\n\\r\\nx\\r\\n.\\r\\n"_qs
+            << u"To: b@x.jp"_qs << u""_qs << u"To: に  を含むメイルをチェックします"_qs
+            << QStringList{u"ﾒｲﾙ一覧"_qs, u"1 100"_qs, u"2 200"_qs};
+    }
     void headerConditionPass()
     {
+        QFETCH(QString, conversation);
+        QFETCH(QString, clicked);
+        QFETCH(QString, typed);
         MailboxFixture f;
-        // Mail 2 is marked already (two blanks); mail 3's subject differs in case only.
-        f.server.AddConnection(loggedIn(
-            u"< LIST \n> +OK n messages:\n>> 1 100\\r\\n2 200 *\\r\\n3 300\\r\\n4 400\\r\\n.\\r\\n\n"
-            "< TOP 1 1\n>> +OK\\r\\nSubject: Sale now\\r\\n\\r\\nx\\r\\n.\\r\\n\n"
-            "< TOP 3 1\n>> +OK\\r\\nSubject: SALE now\\r\\n\\r\\nx\\r\\n.\\r\\n\n"
-            "< TOP 4 1\n>> +OK\\r\\nFrom: a@x.jp\\r\\nsubject: Big Sale\\r\\n\\r\\nx\\r\\n.\\r\\n"_qs));
+        f.server.AddConnection(loggedIn(conversation));
         f.Login(f.server.HostText());
         f.window->BtnMail->click();
-        f.window->LstHead->addItem(u"Subject: Sale"_qs);
+        f.window->LstHead->addItem(clicked);
         f.window->LstHead->setCurrentRow(0);
-        Prompts::SetModalRunner([](QDialog *d) {
+        Prompts::SetModalRunner([typed](QDialog *d) {
             auto *head = qobject_cast<FrmHead *>(d);
+            if (!typed.isNull())
+                head->EdtAtai->setText(typed);
             head->EdtMark->setText(u" ! "_qs);
             head->BtnOK->click();
             return 1;
@@ -216,11 +373,12 @@ private slots:
         Prompts::SetModalRunner(nullptr);
         QCOMPARE(f.server.Failure(), QString());
         QVERIFY(f.server.Finished());
-        QCOMPARE(f.env.BoxTexts(), QStringList{u"Subject: に Sale を含むメイルをチェックします"_qs});
-        QCOMPARE(f.window->LstMail->item(1)->text(), u"1 100 !"_qs);
-        QCOMPARE(f.window->LstMail->item(2)->text(), u"2 200 *"_qs);
-        QCOMPARE(f.window->LstMail->item(3)->text(), u"3 300"_qs);
-        QCOMPARE(f.window->LstMail->item(4)->text(), u"4 400 !"_qs);
+        QFETCH(QString, question);
+        QCOMPARE(f.env.BoxTexts(), QStringList{question});
+        QStringList lines;
+        for (int i = 0; i < f.window->LstMail->count(); ++i)
+            lines << f.window->LstMail->item(i)->text();
+        QTEST(lines, "marked");
     }
 
     void headerLineWithoutBlankKeepsTheCondition()

@@ -45,7 +45,8 @@ public:
     QString Status() const { return LblMongon[0]->text(); }
 
     // The gating of the seven command buttons, in the order BtnDel, BtnEdtCls,
-    // BtnEnd, BtnGetHead, BtnLogIn, BtnLogOut, BtnMail.
+    // BtnEnd, BtnGetHead, BtnLogIn, BtnLogOut, BtnMail. While a check pass runs
+    // they stay disabled until it ends.
     void DisableButtons();
     void EnableButtons() override;
 
@@ -94,10 +95,16 @@ private:
     void buildControls();
     void caretsToEnd();
     bool loginCheck();
+    // The selected mail line (never the heading), or -1.
+    int selectedMailRow() const;
     bool selectionCheck();
     // The error handler of the command procedures: the error's own text in a
     // warning box; the buttons come back, and a broken session is ended.
     void procedureFailed(const std::exception &error);
+    // Shows, once, what went wrong in the answer a procedure waited for: the
+    // server's negative answer or a file error of the header listing. True
+    // when there was something to show.
+    bool reportFailedAnswer();
     void markSelected(const QString &mark);
     // Fetches the header of every unmarked mail and gives each header line, with
     // its name and value, to the test, which marks the mail and says so.
@@ -106,4 +113,7 @@ private:
     void Form_Load();
     void Form_Unload();
     void BtnEdtCls_Click();
+
+    bool checkPassRunning_ = false;
+    QString fetchError_;  // a file error met while the answer arrived
 };

@@ -42,7 +42,14 @@ QString FrmPOP3::DecodeReceived(QByteArray &chunk)
 void FrmPOP3::ListHeaderLines(const QString &text)
 {
     ListWidgetTarget target(LstHead);
-    Headers.ListHeaderLines(target, text);
+    try {
+        Headers.ListHeaderLines(target, text);
+    } catch (const std::exception &e) {
+        // This runs inside the socket's data event, which must not throw: the
+        // answer is followed to its end, and the fetch shows the error.
+        if (fetchError_.isEmpty())
+            fetchError_ = QString::fromStdString(e.what());
+    }
 }
 
 void FrmPOP3::FillMailList(const QString &chunk)
@@ -62,10 +69,17 @@ bool FrmPOP3::loginCheck()
     return false;
 }
 
+int FrmPOP3::selectedMailRow() const
+{
+    // The selection, not the current line: Ctrl+click deselects a line that stays current.
+    const QList<QListWidgetItem *> selected = LstMail->selectedItems();
+    const int row = selected.isEmpty() ? -1 : LstMail->row(selected.first());
+    return row > 0 ? row : -1;
+}
+
 bool FrmPOP3::selectionCheck()
 {
-    const int row = LstMail->currentRow();
-    if (row > 0 && row < LstMail->count())
+    if (selectedMailRow() > 0)
         return true;
     Prompts::Show(this, QStringLiteral("左側のリストボックスで、どれか一つ、メイルを選択してね"),
                   Prompts::Icon::Information);
@@ -84,6 +98,18 @@ void FrmPOP3::procedureFailed(const std::exception &error)
     EnableButtons();
 }
 
+bool FrmPOP3::reportFailedAnswer()
+{
+    QString text = Engine->TakeNegativeAnswer();
+    if (text.isEmpty())
+        text = std::exchange(fetchError_, QString());
+    fetchError_.clear();
+    if (text.isEmpty())
+        return false;
+    Prompts::Show(this, text, Prompts::Icon::Warning);
+    return true;
+}
+
 void FrmPOP3::BtnMail_Click()
 {
     if (!loginCheck())
@@ -98,6 +124,7 @@ void FrmPOP3::BtnMail_Click()
         LstMail->setFocus();
         caretsToEnd();
         EnableButtons();
+        reportFailedAnswer();
     } catch (const std::exception &e) {
         procedureFailed(e);
     }
@@ -105,12 +132,15 @@ void FrmPOP3::BtnMail_Click()
 
 bool FrmPOP3::fetch(const QByteArray &command, const QString &tail, int code, const QString &status)
 {
+    const int row = selectedMailRow();
     EdtBun->SetText(QString());
     Headers.ResetForFetch();
+    fetchError_.clear();
     DisableButtons();
     LstHead->clear();
+    // The number is taken first: serving events lets the user change the selection.
+    const QString n = ModPOP3::MessageNumberArgument(LstMail->item(row)->text());
     DoEvents();
-    const QString n = ModPOP3::MessageNumberArgument(LstMail->currentItem()->text());
     const QString line = QString::fromLatin1(command) + n + tail + QStringLiteral("\r\n");
     Engine->RetrDataArrived = false;
     Engine->CommandStep(Codes::toSjis(line), line, code, status);
@@ -121,7 +151,12 @@ bool FrmPOP3::fetch(const QByteArray &command, const QString &tail, int code, co
 
 void FrmPOP3::BtnGetHead_Click()
 {
-    TextFile::Remove(DataPath(QStringLiteral("Cc.Txt")));
+    try {
+        TextFile::Remove(DataPath(QStringLiteral("Cc.Txt")));
+    } catch (const std::exception &e) {
+        Prompts::Show(this, QString::fromStdString(e.what()), Prompts::Icon::Warning);
+        return;
+    }
     Headers.ReplyToSeen = false;
     if (!loginCheck())
         return;
@@ -132,6 +167,7 @@ void FrmPOP3::BtnGetHead_Click()
         caretsToEnd();
         LstMail->setFocus();
         EnableButtons();
+        reportFailedAnswer();
     } catch (const std::exception &e) {
         procedureFailed(e);
     }
@@ -147,6 +183,8 @@ bool FrmPOP3::BtnGetHead2()
         fetch("TOP", QStringLiteral(" 1"), CmdTop, QStringLiteral("TOP コマンド送信"));
         caretsToEnd();
         EnableButtons();
+        if (reportFailedAnswer())
+            return false;
         return Engine->LoggedIn;
     } catch (const std::exception &e) {
         procedureFailed(e);
@@ -156,7 +194,7 @@ bool FrmPOP3::BtnGetHead2()
 
 void FrmPOP3::markSelected(const QString &mark)
 {
-    const int i = LstMail->currentRow();
+    const int i = selectedMailRow();
     const QString text = LstMail->item(i)->text() + u' ' + mark;
     delete LstMail->takeItem(i);
     LstMail->insertItem(i, text);
@@ -172,12 +210,13 @@ void FrmPOP3::BtnDel_Click()
             return;
         DisableButtons();
         markSelected(QStringLiteral("*"));
-        const QString line = QStringLiteral("DELE") + ModPOP3::MessageNumberArgument(LstMail->currentItem()->text())
+        const QString line = QStringLiteral("DELE") + ModPOP3::MessageNumberArgument(LstMail->item(selectedMailRow())->text())
                              + QStringLiteral("\r\n");
         Engine->CommandStep(Codes::toSjis(line), line, CmdDele, QStringLiteral("DELE コマンド送信"));
         LstMail->setFocus();
         caretsToEnd();
         EnableButtons();
+        reportFailedAnswer();
     } catch (const std::exception &e) {
         procedureFailed(e);
     }
@@ -207,6 +246,8 @@ void FrmPOP3::CheckMail2(const QString &value)
 
 void FrmPOP3::LstHead_DblClick()
 {
+    if (checkPassRunning_)
+        return;
     const QString line = LstHead->currentItem() ? LstHead->currentItem()->text().trimmed() : QString();
     ModPOP3::SplitAtSpace(line, ModPOP3::CheckHeaderName, ModPOP3::CheckHeaderValue);
     FrmHead dialog(this);
@@ -222,7 +263,8 @@ void FrmPOP3::LstHead_DblClick()
                       Prompts::Icon::Information, true))
         return;
     runCheckPass([&](const QString &headerLine, const QString &, const QString &hv) {
-        if (headerLine.left(name.size()).toUpper() != name.toUpper() || !hv.contains(value))
+        // An empty value matches nothing (every text "contains" the empty one).
+        if (value.isEmpty() || headerLine.left(name.size()).toUpper() != name.toUpper() || !hv.contains(value))
             return false;
         CheckMail();
         return true;
@@ -231,6 +273,8 @@ void FrmPOP3::LstHead_DblClick()
 
 void FrmPOP3::LstMail_DblClick()
 {
+    if (checkPassRunning_)
+        return;
     if (!Prompts::Ask(this, QStringLiteral("To: の内容をチェックします"), Prompts::Icon::Information, true))
         return;
     runCheckPass([&](const QString &, const QString &hn, const QString &hv) {
@@ -243,16 +287,26 @@ void FrmPOP3::LstMail_DblClick()
 
 void FrmPOP3::runCheckPass(const std::function<bool(const QString &, const QString &, const QString &)> &markIfMatching)
 {
+    // The seven buttons stay gated from the first mail to the last: a logout, a
+    // login or a new listing between two mails would pull the list from under
+    // the pass.
+    checkPassRunning_ = true;
+    DisableButtons();
     QString hn, hv;  // kept from line to line: a line without a blank leaves them as they were
     const int c = LstMail->count();
-    for (int i = 1; i < c; ++i) {
+    for (int i = 1; i < c && i < LstMail->count(); ++i) {
         LstMail->setCurrentRow(i);
         EdtBun->SetText(QString());
         if (IsChecked(LstMail->item(i)->text()))
             continue;
         if (!BtnGetHead2())
-            return;  // one message for the first mail that could not be fetched, not one for each
+            break;  // one message for the first mail that could not be fetched, not one for each
         DoEvents();
+        // The session ended (the server's negative answer, a closed connection)
+        // or the line is gone: the pass has nothing left to mark.
+        if (!Engine->LoggedIn || i >= LstMail->count())
+            break;
+        LstMail->setCurrentRow(i);  // the user may have clicked another line meanwhile
         for (int j = 0; j < LstHead->count(); ++j) {
             const QString headerLine = LstHead->item(j)->text();
             ModPOP3::SplitAtSpace(headerLine, hn, hv);
@@ -262,4 +316,6 @@ void FrmPOP3::runCheckPass(const std::function<bool(const QString &, const QStri
             }
         }
     }
+    checkPassRunning_ = false;
+    EnableButtons();
 }

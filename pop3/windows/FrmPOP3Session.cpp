@@ -15,6 +15,8 @@ void FrmPOP3::DisableButtons()
 
 void FrmPOP3::EnableButtons()
 {
+    if (checkPassRunning_)
+        return;  // the pass enables them when it ends
     for (QPushButton *b : {BtnDel, BtnEdtCls, BtnEnd, BtnGetHead, BtnLogIn, BtnLogOut, BtnMail})
         b->setEnabled(true);
 }
