@@ -305,23 +305,33 @@ private slots:
     void sendingProgramContract_data()
     {
         QTest::addColumn<QString>("notSent");  // what the stand-in writes as MiSousin
+        QTest::addColumn<QByteArray>("end");   // how the stand-in ends
         QTest::addColumn<bool>("windowBack");
-        QTest::newRow("sent") << u"0"_qs << false;
-        QTest::newRow("not sent") << u"1"_qs << true;
-        QTest::newRow("nothing written") << QString() << false;
+        QTest::newRow("sent") << u"0"_qs << QByteArray("exit 0") << false;
+        QTest::newRow("not sent") << u"1"_qs << QByteArray("exit 0") << true;
+        // The mailbox program wrote "1" before the start: an early death cannot count as sent.
+        QTest::newRow("nothing written") << QString() << QByteArray("exit 0") << true;
+        QTest::newRow("an unexpected value") << u"yes"_qs << QByteArray("exit 0") << true;
+        QTest::newRow("0 written, then a failure status") << u"0"_qs << QByteArray("exit 3") << true;
+        QTest::newRow("0 written, then a crash") << u"0"_qs << QByteArray("kill -SEGV $$") << true;
+        QTest::newRow("SMTP.Ini made unreadable")
+            << QString() << QByteArray("rm -f \"$OMBRIX_HOME/SMTP.Ini\"; mkdir \"$OMBRIX_HOME/SMTP.Ini\"") << true;
     }
     void sendingProgramContract()
     {
         QFETCH(QString, notSent);
+        QFETCH(QByteArray, end);
         QFETCH(bool, windowBack);
         MailboxFixture f;
         // A stand-in for the sending program: records its arguments and data folder,
         // sleeps a little, and answers through SMTP.Ini.
         const QString script = f.env.Path(u"stand-in.sh"_qs);
         f.env.WriteFile(u"stand-in.sh"_qs,
-                        "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" \"$OMBRIX_HOME\" > \"$OMBRIX_HOME/args.txt\"\nsleep 0.3\n"
+                        "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" \"$OMBRIX_HOME\" > \"$OMBRIX_HOME/args.txt\"\n"
+                        "cp \"$OMBRIX_HOME/SMTP.Ini\" \"$OMBRIX_HOME/ini-at-start.txt\"\nsleep 0.3\n"
                         + (notSent.isNull() ? QByteArray() : "printf '[SMTP2]\\r\\nMiSousin=" + notSent.toLatin1()
-                                                                 + "\\r\\n' > \"$OMBRIX_HOME/SMTP.Ini\"\n"));
+                                                                 + "\\r\\n' > \"$OMBRIX_HOME/SMTP.Ini\"\n")
+                        + end + '\n');
         QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ModPOP3::SendingProgramOverride = script;
         f.window->LstHead->addItems({u"From: Hanako Sato <hanako@y.jp>"_qs, u"Subject: a b"_qs});
@@ -341,6 +351,7 @@ private slots:
         f.window->BtnHensin->click();
         ModPOP3::SendingProgramOverride.clear();
         QVERIFY(hiddenMeanwhile);
+        QVERIFY(f.env.ReadFile(u"ini-at-start.txt"_qs).contains("[SMTP2]\r\nMiSousin=1\r\n"));
         QCOMPARE(shownAgain, windowBack ? 1 : 0);
         QCOMPARE(backWithText, windowBack);
         const QStringList args = Codes::fromSjis(f.env.ReadFile(u"args.txt"_qs)).split(u'\n');
@@ -349,9 +360,33 @@ private slots:
                                 u"-FROMNAME:\"Your Name\" -TONAME:\"Hanako Sato\" -SUBJECT:Re: a b"_qs);
         QCOMPARE(QDir(args.value(2)).canonicalPath(), QDir(f.env.Path(QString())).canonicalPath());
         QVERIFY(HandOff::ReadMailFile(f.env.Path(u"Mail.Tmp"_qs)).contains(u"私の返事"_qs));
-        // After a "1" the section is gone.
+        // After a reply that did not go out the section is gone.
         const IniFile ini(f.env.Path(u"SMTP.Ini"_qs));
-        QCOMPARE(ini.ReadString(u"SMTP2"_qs, u"MiSousin"_qs, u"none"_qs, 127), windowBack ? u"none"_qs : (notSent.isNull() ? u"none"_qs : notSent));
+        QCOMPARE(ini.ReadString(u"SMTP2"_qs, u"MiSousin"_qs, u"none"_qs, 127), windowBack ? u"none"_qs : notSent);
+        QVERIFY(f.window->isVisible());  // never a program without a window
+        QVERIFY(f.env.boxes.isEmpty());
+    }
+
+    void replyStaysWhenNotSentCannotBeRecorded()
+    {
+        MailboxFixture f;
+        QVERIFY(QDir(f.env.Path(QString())).mkpath(u"SMTP.Ini/kept"_qs));  // a folder: it cannot be written
+        const QString script = f.env.Path(u"stand-in.sh"_qs);
+        f.env.WriteFile(u"stand-in.sh"_qs, "#!/bin/sh\ntouch \"$OMBRIX_HOME/started.txt\"\n");
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ModPOP3::SendingProgramOverride = script;
+        bool back = false;
+        onReplyWindow(f.window.get(), [&](FrmHensin *w) {
+            w->BtnOK->click();
+            back = w->isVisible();
+            w->BtnCancel->click();
+        });
+        f.window->BtnHensin->click();
+        ModPOP3::SendingProgramOverride.clear();
+        QVERIFY(back);
+        QVERIFY(!f.env.FileExists(u"started.txt"_qs));
+        QCOMPARE(f.env.boxes.size(), 1);
+        QVERIFY(f.env.boxes[0].text.contains(u"SMTP.Ini"_qs));
     }
 
     void sendingProgramThatCannotStart()

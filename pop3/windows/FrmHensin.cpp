@@ -108,14 +108,25 @@ void FrmHensin::BtnOK_Click()
     ModPOP3::ReplyAddress = ExtractAddress(EdtTo->text());
     const QString arguments = HandOff::ArgumentText(ExtractAddress(EdtFrom->text()), ModPOP3::ReplyAddress,
                                                     EdtFromName->text(), EdtToName->text(), EdtSubject->text());
-    hide();
-    if (!runSendingProgram(arguments)) {
-        show();
+    const IniFile smtpIni(DataPath(QStringLiteral("SMTP.Ini")));
+    try {
+        // "Not sent" until the sending program says otherwise, so one that dies
+        // before it writes its answer cannot leave an old "0" standing.
+        smtpIni.WriteString(HandOff::Section, HandOff::Key, QStringLiteral("1"));
+    } catch (const std::exception &e) {
+        Prompts::Show(this, QString::fromStdString(e.what()), Prompts::Icon::Warning);
         return;
     }
-    const IniFile smtpIni(DataPath(QStringLiteral("SMTP.Ini")));
-    const QString notSent = smtpIni.ReadString(HandOff::Section, HandOff::Key, QStringLiteral("0"), 127).trimmed();
-    if (notSent != u"1") {
+    hide();
+    bool sent = false;
+    try {
+        // Only a normal end with status 0 and the answer "0" means the mail went out.
+        sent = runSendingProgram(arguments)
+               && smtpIni.ReadString(HandOff::Section, HandOff::Key, QString(), 127).trimmed() == u"0";
+    } catch (const std::exception &e) {
+        Prompts::Show(this, QString::fromStdString(e.what()), Prompts::Icon::Warning);
+    }
+    if (sent) {
         close();  // the reply is done
         return;
     }
@@ -124,7 +135,7 @@ void FrmHensin::BtnOK_Click()
     } catch (const std::exception &e) {
         Prompts::Show(this, QString::fromStdString(e.what()), Prompts::Icon::Warning);
     }
-    show();
+    show();  // for another try, whatever failed
 }
 
 bool FrmHensin::runSendingProgram(const QString &arguments)
@@ -146,6 +157,8 @@ bool FrmHensin::runSendingProgram(const QString &arguments)
     if (process.state() != QProcess::NotRunning) {  // the mailbox program itself is ending
         process.kill();
         process.waitForFinished(2000);
+        return false;
     }
-    return true;
+    // A crash or a failure status: whatever it wrote, the mail may not have gone out.
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }

@@ -1,7 +1,7 @@
 // The reply window: the prefilled reply, the addresses, the subject and the
 // signature. Its send button hands the reply to the sending program and waits
 // until that program has ended; the window comes back, as it was, unless the
-// sending program reports that the mail went out.
+// sending program ended normally and reports that the mail went out.
 #pragma once
 
 #include "FixedWindow.h"
@@ -43,6 +43,7 @@ protected:
 private:
     void Form_Load();
     void Form_Unload();
-    // Starts the sending program and sleeps until it has ended; false when it could not start.
+    // Starts the sending program and sleeps until it has ended; true only when
+    // it ended normally with status 0.
     bool runSendingProgram(const QString &arguments);
 };

@@ -35,5 +35,7 @@ void FrmPOP3::BtnHensin_Click()
         LstMail->setFocus();
     } catch (const std::exception &e) {
         Prompts::Show(this, QString::fromStdString(e.what()), Prompts::Icon::Warning);
+        ModPOP3::ReplyWindowOpen = false;
+        show();  // never a program without a window
     }
 }
