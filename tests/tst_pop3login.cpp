@@ -24,6 +24,22 @@ QStringList stepStatuses(const QString &command)
             u"受信待ち"_qs, u"受信完了"_qs};
 }
 
+// A window whose header list fails, as a full disk makes the header listing fail.
+class FailingHeaderView : public Pop3Engine::View {
+public:
+    QString log;
+    int logouts = 0;
+    void SetStatus(const QString &) override {}
+    void AppendLog(const QString &text) override { log += text; }
+    void AppendBody(const QString &) override {}
+    void BodyCaretToEnd() override {}
+    QString DecodeReceived(QByteArray &chunk) override { return QString::fromLatin1(chunk); }
+    void FillMailList(const QString &) override {}
+    void ListHeaderLines(const QString &) override { throw std::runtime_error("header list failed"); }
+    void EnableButtons() override {}
+    void RunLogout() override { ++logouts; }
+};
+
 } // namespace
 
 class TestPop3Login : public QObject {
@@ -170,6 +186,30 @@ private slots:
         QVERIFY(f.LoggedIn());
         QCOMPARE(f.server.Failure(), QString());
         QCOMPARE(f.env.boxes.size(), 1);
+    }
+
+    void failureInsideTheDataEventEndsTheSessionWithItsText()
+    {
+        TestEnvironment env;
+        env.WriteFile(u"POP3.Ini"_qs, "[POP3]\r\nTimeout=5\r\n");
+        FakeServer server;
+        server.AddConnection(u"> +OK ready\n< TOP 1 1\n>> +OK\\r\\nTo: a@x.jp\\r\\n\\r\\nx\\r\\n.\\r\\n\nwait-close"_qs);
+        SocketControl socket;
+        FailingHeaderView view;
+        Pop3Engine engine(&socket, &view);
+        engine.StartConnect(u"127.0.0.1"_qs, server.Port());
+        engine.LoggedIn = true;
+        QString error;
+        QVERIFY(engine.WaitConnect(&error));
+        engine.WaitReceive();
+        engine.CommandStep("TOP 1 1\r\n", u"TOP 1 1\r\n"_qs, CmdTop, u"TOP コマンド送信"_qs);
+        engine.WaitAnswerComplete();  // returns: the session is over
+        QCOMPARE(engine.TakeSessionEnd(), u"header list failed"_qs);
+        QVERIFY(!engine.LoggedIn);
+        QVERIFY(!engine.InAnswer());
+        QVERIFY(!socket.IsOpen());
+        QTRY_VERIFY(server.Finished());  // the server saw the connection close
+        QCOMPARE(server.Failure(), QString());
     }
 
     void closeEventEndsTheSession()

@@ -69,7 +69,7 @@ void Pop3Engine::StartConnect(const QString &host, int port)
 {
     watch_.lost = false;
     errorSeen_ = false;
-    NegativeAnswer.clear();
+    SessionEnd.clear();
     unfinished_.clear();
     inAnswer_ = false;
     socket_->SetRemoteHost(host);
@@ -143,7 +143,7 @@ void Pop3Engine::WSock_DataArrival(qint64 bytesTotal)
 {
     // Nothing may throw through the event dispatch. What failed here leaves the
     // engine out of step with the answer, so the session ends, and the waiting
-    // procedure gets the error's text from its wait.
+    // procedure ends its wait and shows the error's text.
     try {
         dataArrival(bytesTotal);
     } catch (const std::exception &e) {
@@ -156,6 +156,7 @@ void Pop3Engine::WSock_DataArrival(qint64 bytesTotal)
 void Pop3Engine::endSessionAfter(const QString &failure)
 {
     view_->SetStatus(failure);
+    SessionEnd = failure;
     LoggedIn = false;
     ResetSocket();
     watch_.lost = true;
@@ -194,7 +195,7 @@ void Pop3Engine::classify(QByteArray chunk)
         view_->EnableButtons();
         if (!quitting)
             view_->RunLogout();
-        NegativeAnswer = answer;
+        SessionEnd = answer;
         return;
     }
     if (PendingCommand == CmdList || PendingCommand == CmdTop || PendingCommand == CmdRetr) {

@@ -70,10 +70,11 @@ public:
     bool LoggedIn = false;
     bool RetrDataArrived = false;
     int PendingCommand = CmdNone;
-    // The last negative answer that ended the session ("-ERR ..."), for the
-    // procedure that waited for it to show; empty when none since the connect.
-    QString NegativeAnswer;
-    QString TakeNegativeAnswer() { return std::exchange(NegativeAnswer, QString()); }
+    // What ended the session while an answer was handled (the server's
+    // negative answer "-ERR ...", or an error met handling its data), for the
+    // procedure that waited to show; empty when nothing since the connect.
+    QString SessionEnd;
+    QString TakeSessionEnd() { return std::exchange(SessionEnd, QString()); }
     // Characters of an answer line that a message box shows at most.
     static constexpr qsizetype MaxShownAnswer = 512;
 

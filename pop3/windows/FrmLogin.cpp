@@ -159,7 +159,7 @@ void FrmLogin::login()
 void FrmLogin::sessionEnded()
 {
     Pop3Engine &engine = *main_->Engine;
-    QString text = engine.TakeNegativeAnswer();
+    QString text = engine.TakeSessionEnd();
     if (text.isEmpty())
         text = QStringLiteral("サーバーが接続を切りました");
     engine.ResetSocket();

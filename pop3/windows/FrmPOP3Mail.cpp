@@ -100,7 +100,7 @@ void FrmPOP3::procedureFailed(const std::exception &error)
 
 bool FrmPOP3::reportFailedAnswer()
 {
-    QString text = Engine->TakeNegativeAnswer();
+    QString text = Engine->TakeSessionEnd();
     if (text.isEmpty())
         text = std::exchange(fetchError_, QString());
     fetchError_.clear();
