@@ -102,7 +102,7 @@ bool FrmPOP3::reportFailedAnswer()
 {
     QString text = Engine->TakeSessionEnd();
     if (text.isEmpty())
-        text = std::exchange(fetchError_, QString());
+        text = fetchError_;
     fetchError_.clear();
     if (text.isEmpty())
         return false;
