@@ -415,6 +415,20 @@ private slots:
         QCOMPARE(f.window->LstMail->count(), 0);
     }
 
+    void negativeAnswerToQuitEndsTheLogoutOnce()
+    {
+        MailboxFixture f;
+        f.server.AddConnection(MailboxFixture::LoginScript() + u"< QUIT\n> -ERR cannot commit the deletions\nwait-close"_qs);
+        f.Login(f.server.HostText());
+        f.window->BtnLogOut->click();
+        QVERIFY(!f.LoggedIn());
+        QTRY_VERIFY(f.server.Finished());
+        QCOMPARE(f.server.Failure(), QString());
+        QCOMPARE(f.server.ReceivedLines().count(u"QUIT"_qs), 1);
+        QVERIFY(f.Log().endsWith(u"QUIT \r\n-ERR cannot commit the deletions\r\n"_qs));
+        QVERIFY(f.window->BtnLogIn->isEnabled());
+    }
+
     void passwordIsNeverShownOrWritten()
     {
         MailboxFixture f;
