@@ -4,8 +4,10 @@
 // program with one argument text (its form and escapes: HandOffText.h), in
 // which every value reaches the sending program whole. The sending program
 // writes SMTP.Ini [SMTP2] MiSousin: "1" as soon as it starts with arguments,
-// "0" only once the server has accepted the mail. The mailbox program brings
-// the reply back on "1" and deletes the section.
+// "0" only once the server has accepted the mail. The mailbox program writes
+// "1" itself before the start and takes the reply as done only when the
+// sending program ended normally with status 0 and left "0"; otherwise it
+// brings the reply back and deletes the section.
 #pragma once
 
 #include <QString>
