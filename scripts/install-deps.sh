@@ -1,25 +1,65 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that are not there yet. Safe to run again.
-#   scripts/install-deps.sh         what building and running the programs needs
+#   scripts/install-deps.sh         what building the programs and running the demo needs
 #   scripts/install-deps.sh --test  that, and what the test suite needs
+#   scripts/install-deps.sh --screenshots  that, and Xvfb for scripts/screenshots.sh
+#
+# The demo and the tests run Dovecot privately, as the user, on a free loopback
+# port. Installing dovecot-core on a desktop would also start and enable a
+# system POP3/IMAP service: this script never lets that happen. While it
+# installs, a policy-rc.d denies every service start; afterwards the Dovecot
+# units it brought in are disabled and stopped. A Dovecot that was installed
+# before is left as it was.
 set -euo pipefail
 
+# Servers and Python for the demo; the Mincho font the windows use; Qt's
+# Japanese texts (message box buttons read はい / いいえ).
 packages=(g++ cmake ninja-build qt6-base-dev qt6-qpa-plugins libgl-dev fonts-ipafont-mincho
-          qt6-translations-l10n)  # Qt's Japanese texts: message box buttons read はい / いいえ
+          qt6-translations-l10n dovecot-pop3d python3 python3-aiosmtpd)
 if [[ "${1:-}" == "--test" ]]; then
-    # Real servers for the integration tests, and nkf as a reference converter.
-    packages+=(dovecot-pop3d python3 python3-aiosmtpd nkf)
+    # nkf as a reference converter.
+    packages+=(nkf)
+fi
+if [[ "${1:-}" == "--screenshots" ]]; then
+    packages+=(xvfb)
 fi
 
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-if ((${#missing[@]})); then
-    sudo=""
-    [[ $(id -u) -eq 0 ]] || sudo="sudo"
-    echo "Installing: ${missing[*]}"
-    $sudo apt-get update
-    # The packaged services are never started here: the tests start servers of their own.
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+((${#missing[@]})) || exit 0
+
+sudo=""
+[[ $(id -u) -eq 0 ]] || sudo="sudo"
+dovecot_was_there=0
+dpkg-query -W -f='${Status}' dovecot-core 2>/dev/null | grep -q 'install ok installed' && dovecot_was_there=1
+
+# No service may start during the install (exit code 101: action forbidden).
+policy=/usr/sbin/policy-rc.d
+own_policy=0
+if [[ ! -e $policy ]]; then
+    printf '#!/bin/sh\n# Written by Ombrix scripts/install-deps.sh while it installs packages.\nexit 101\n' \
+        | $sudo tee "$policy" >/dev/null
+    $sudo chmod 755 "$policy"
+    own_policy=1
+fi
+remove_policy() { ((own_policy)) && $sudo rm -f "$policy"; own_policy=0; }
+trap remove_policy EXIT
+
+echo "Installing: ${missing[*]}"
+$sudo apt-get update
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+remove_policy
+
+# The system Dovecot that came with this install stays off, now and after a reboot.
+if ((!dovecot_was_there)) && dpkg-query -W -f='${Status}' dovecot-core 2>/dev/null | grep -q 'install ok installed'; then
+    echo "Disabling the system Dovecot service (the demo and the tests run their own)"
+    if command -v systemctl >/dev/null; then
+        $sudo systemctl disable --now dovecot.service dovecot.socket >/dev/null 2>&1 || true
+    fi
+    if [[ -x /etc/init.d/dovecot ]]; then
+        $sudo update-rc.d dovecot disable >/dev/null 2>&1 || true
+        $sudo /etc/init.d/dovecot stop >/dev/null 2>&1 || true
+    fi
 fi
