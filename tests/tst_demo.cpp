@@ -1,0 +1,97 @@
+// The demo that scripts/start.sh starts, end to end: its own servers, its
+// data folder and its Japanese mailbox; a reply sent through the real sending
+// program and the demo SMTP server comes back to the mailbox; the servers are
+// gone once the program has ended.
+#include "DataFolder.h"
+#include "DemoSession.h"
+#include "FrmHensin.h"
+#include "IniFile.h"
+#include "ModPOP3.h"
+#include "TestSupport.h"
+
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+const QString Scripts = QStringLiteral(OMBRIX_SCRIPTS);
+} // namespace
+
+class TestDemo : public QObject {
+    Q_OBJECT
+private slots:
+    void readReplyAndFetchTheReplyBack()
+    {
+        QTemporaryDir folder;
+        DemoSession demo(folder.path(), Scripts);
+        QVERIFY2(demo.StartError().isEmpty(), qPrintable(demo.StartError()));
+        const QString pop3Server = IniFile(demo.DataFolder() + QStringLiteral("/POP3.Ini"))
+                                       .ReadString(u"POP3"_qs, u"POP3Server01"_qs, QString(), 255);
+        QVERIFY(pop3Server.startsWith(u"127.0.0.1:"_qs));
+        {
+            TestEnvironment env;  // boxes answered and recorded; the demo's data folder in use
+            qputenv(DataFolderVariable, demo.DataFolder().toUtf8());
+            ModPOP3::LoginServer.clear();
+            ModPOP3::LoginUser.clear();
+            ModPOP3::LoginPassword.clear();
+            FrmPOP3 window;
+            const DemoSession::Offered offered = DemoSession::Login(window);
+            QCOMPARE(offered.servers, QStringList{pop3Server});
+            QCOMPARE(offered.users, QStringList{DemoSession::User});
+            QVERIFY2(window.Engine->LoggedIn, qPrintable(window.EdtLog->Text()));
+
+            window.BtnMail->click();
+            const int demoMails = window.LstMail->count() - 1;  // the first line is the +OK line
+            QVERIFY2(demoMails >= 10, qPrintable(window.EdtLog->Text()));
+            window.LstMail->setCurrentRow(1);  // the welcome mail, ISO-2022-JP throughout
+            window.BtnGetHead->click();
+            const QString mail = window.EdtBun->Text();
+            QVERIFY2(mail.contains(u"\r\nSubject: ようこそ Ombrix へ\r\n"_qs), qPrintable(mail));
+            QVERIFY(mail.contains(u"From: Ombrix 案内係 <guide@example.jp>\r\n"_qs));
+            QVERIFY(mail.contains(u"Ombrix のデモへようこそ。\r\n"_qs));
+
+            // The real sending program answers its one question Yes, without a person.
+            qputenv("OMBRIX_PROMPT_ANSWERS", "yes");
+            QTimer::singleShot(0, &window, [&] {
+                FrmHensin *reply = window.findChild<FrmHensin *>();
+                QVERIFY(reply);
+                reply->EdtHensin->AppendText(u"デモの返事です。\r\n"_qs);
+                reply->BtnOK->click();  // runs the real sending program and waits for its end
+                if (reply->isVisible())
+                    reply->BtnCancel->click();
+            });
+            window.BtnHensin->click();
+            qunsetenv("OMBRIX_PROMPT_ANSWERS");
+            QCOMPARE(IniFile(demo.DataFolder() + QStringLiteral("/SMTP.Ini"))
+                         .ReadString(u"SMTP2"_qs, u"MiSousin"_qs, QString(), 127), u"0"_qs);
+
+            // A new session lists the reply that the demo SMTP server delivered.
+            window.BtnLogOut->click();
+            DemoSession::Login(window);
+            window.LstMail->clear();
+            window.BtnMail->click();
+            QCOMPARE(window.LstMail->count() - 1, demoMails + 1);
+            window.LstMail->setCurrentRow(demoMails + 1);
+            window.BtnGetHead->click();
+            const QString reply = window.EdtBun->Text();
+            QVERIFY2(reply.contains(u"\r\nSubject: Re: ようこそ Ombrix へ\r\n"_qs), qPrintable(reply));
+            QVERIFY(reply.contains(u"\r\nIn-Reply-To: <demo01@example.jp>\r\n"_qs));
+            QVERIFY(reply.contains(u"デモの返事です。\r\n"_qs));
+            QVERIFY(reply.contains(u">Ombrix のデモへようこそ。\r\n"_qs));
+            window.BtnLogOut->click();
+            QVERIFY2(env.boxes.isEmpty(), qPrintable(env.BoxTexts().join(u'\n')));
+        }
+
+        const QList<qint64> pids = demo.ServerPids();
+        QCOMPARE(demo.End(), 0);
+        for (qint64 pid : pids)
+            QVERIFY2(!DemoSession::ProcessExists(pid), qPrintable(QString::number(pid)));
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, quint16(pop3Server.section(u':', 1).toUInt()));
+        QVERIFY(!probe.waitForConnected(2000));
+    }
+};
+
+QTEST_MAIN(TestDemo)
+#include "tst_demo.moc"
