@@ -271,7 +271,7 @@ def run(argv):
     finally:
         stop(servers)
         say("servers stopped")
-    return code
+    return code if code >= 0 else 128 - code  # a program ended by a signal, as a shell reports it
 
 
 class MaildirDelivery:
