@@ -23,13 +23,14 @@ public:
     static inline const QString User = QStringLiteral("taro");
     static inline const QString Password = QStringLiteral("ombrix");
 
-    // Starts the demo in folder (a new folder gives the first state).
-    explicit DemoSession(const QString &folder, const QString &scripts) : folder_(folder)
+    // Starts the demo in folder (a new folder gives the first state; so does reset).
+    DemoSession(const QString &folder, const QString &scripts, bool reset = false) : folder_(folder)
     {
         script_.setProcessChannelMode(QProcess::MergedChannels);
-        script_.start(QStringLiteral("/usr/bin/python3"),
-                      {scripts + QStringLiteral("/demo_servers.py"), QStringLiteral("run"), folder,
-                       QStringLiteral("--"), QStringLiteral("cat")});
+        QStringList arguments{scripts + QStringLiteral("/demo_servers.py"), QStringLiteral("run"), folder};
+        if (reset)
+            arguments << QStringLiteral("--reset");
+        script_.start(QStringLiteral("/usr/bin/python3"), arguments << QStringLiteral("--") << QStringLiteral("cat"));
         QElapsedTimer t;
         t.start();
         while (!output_.contains("log in as user") && script_.state() != QProcess::NotRunning && t.elapsed() < 30000) {

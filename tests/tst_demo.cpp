@@ -15,7 +15,62 @@
 #include <QTimer>
 
 namespace {
+
 const QString Scripts = QStringLiteral(OMBRIX_SCRIPTS);
+
+QString setting(const DemoSession &demo, const QString &file, const QString &section, const QString &key)
+{
+    return IniFile(demo.DataFolder() + u'/' + file).ReadString(section, key, QString(), 255);
+}
+
+// One line or reply from a plain conversation on loopback; empty on a time-out.
+QByteArray answer(QTcpSocket &socket, const QByteArray &line = QByteArray())
+{
+    if (!line.isEmpty())
+        socket.write(line + "\r\n");
+    while (!socket.canReadLine())
+        if (!socket.waitForReadyRead(10000))
+            return QByteArray();
+    return socket.readLine();
+}
+
+QTcpSocket *connected(QTcpSocket &socket, const QString &hostText)
+{
+    socket.connectToHost(QHostAddress::LocalHost, quint16(hostText.section(u':', 1).toUInt()));
+    return socket.waitForConnected(5000) ? &socket : nullptr;
+}
+
+// The number of mails in the demo mailbox, as its POP3 server tells it.
+int mailCount(const DemoSession &demo)
+{
+    QTcpSocket pop3;
+    if (!connected(pop3, setting(demo, u"POP3.Ini"_qs, u"POP3"_qs, u"POP3Server01"_qs)))
+        return -1;
+    answer(pop3);
+    answer(pop3, "USER " + DemoSession::User.toLatin1());
+    if (!answer(pop3, "PASS " + DemoSession::Password.toLatin1()).startsWith("+OK"))
+        return -1;
+    const QList<QByteArray> stat = answer(pop3, "STAT").split(' ');
+    answer(pop3, "QUIT");
+    return stat.size() >= 2 && stat[0] == "+OK" ? stat[1].toInt() : -1;
+}
+
+// Sends a short mail through the demo SMTP server; its last reply.
+QByteArray sendMail(const DemoSession &demo)
+{
+    QTcpSocket smtp;
+    if (!connected(smtp, setting(demo, u"SMTP.Ini"_qs, u"SMTP"_qs, u"Server"_qs)))
+        return QByteArray();
+    answer(smtp);
+    answer(smtp, "HELO test");
+    answer(smtp, "MAIL FROM:<hanako@example.jp>");
+    answer(smtp, "RCPT TO:<somebody@example.jp>");
+    answer(smtp, "DATA");
+    const QByteArray accepted = answer(smtp, "Subject: kept\r\n\r\nkept from run to run\r\n.");
+    answer(smtp, "QUIT");
+    return accepted;
+}
+
 } // namespace
 
 class TestDemo : public QObject {
@@ -26,8 +81,7 @@ private slots:
         QTemporaryDir folder;
         DemoSession demo(folder.path(), Scripts);
         QVERIFY2(demo.StartError().isEmpty(), qPrintable(demo.StartError()));
-        const QString pop3Server = IniFile(demo.DataFolder() + QStringLiteral("/POP3.Ini"))
-                                       .ReadString(u"POP3"_qs, u"POP3Server01"_qs, QString(), 255);
+        const QString pop3Server = setting(demo, u"POP3.Ini"_qs, u"POP3"_qs, u"POP3Server01"_qs);
         QVERIFY(pop3Server.startsWith(u"127.0.0.1:"_qs));
         {
             TestEnvironment env;  // boxes answered and recorded; the demo's data folder in use
@@ -90,6 +144,30 @@ private slots:
         QTcpSocket probe;
         probe.connectToHost(QHostAddress::LocalHost, quint16(pop3Server.section(u':', 1).toUInt()));
         QVERIFY(!probe.waitForConnected(2000));
+    }
+
+    // Whatever the SMTP server delivered stays in the mailbox from run to run
+    // (each run on new ports); --reset brings back the first state.
+    void mailboxIsKeptUntilReset()
+    {
+        QTemporaryDir folder;
+        int first = 0;
+        {
+            DemoSession demo(folder.path(), Scripts);
+            QVERIFY2(demo.StartError().isEmpty(), qPrintable(demo.StartError()));
+            first = mailCount(demo);
+            QVERIFY(first >= 10);
+            QVERIFY(sendMail(demo).startsWith("250"));
+            QCOMPARE(mailCount(demo), first + 1);
+        }
+        {
+            DemoSession demo(folder.path(), Scripts);
+            QVERIFY2(demo.StartError().isEmpty(), qPrintable(demo.StartError()));
+            QCOMPARE(mailCount(demo), first + 1);
+        }
+        DemoSession demo(folder.path(), Scripts, true);
+        QVERIFY2(demo.StartError().isEmpty(), qPrintable(demo.StartError()));
+        QCOMPARE(mailCount(demo), first);
     }
 };
 

@@ -203,6 +203,31 @@ private slots:
         QCOMPARE(snapshot(home.path()), QStringList());
     }
 
+    void configFolderFollowsXdgConfigHome_data()
+    {
+        QTest::addColumn<QString>("xdgConfigHome");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("unset: ~/.config/ombrix") << QString() << u"~HOME~/.config/ombrix"_qs;
+        QTest::newRow("absolute: its ombrix folder") << u"~HOME~/settings"_qs << u"~HOME~/settings/ombrix"_qs;
+        QTest::newRow("relative: ignored as invalid") << u"settings"_qs << u"~HOME~/.config/ombrix"_qs;
+    }
+    void configFolderFollowsXdgConfigHome()
+    {
+        QFETCH(QString, xdgConfigHome);
+        QFETCH(QString, expected);
+        QTemporaryDir home;
+        QProcess run;
+        QProcessEnvironment env = freshUser(home.path());
+        if (!xdgConfigHome.isNull())
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), xdgConfigHome.replace(u"~HOME~"_qs, home.path()));
+        run.setProcessEnvironment(env);
+        run.start(installed(u"bin/ombrix-smtp"_qs), {QStringLiteral("--help")});
+        QVERIFY(run.waitForFinished(10000));
+        const QString out = QString::fromLocal8Bit(run.readAllStandardOutput());
+        QVERIFY2(out.contains(u"Data folder in use: "_qs + expected.replace(u"~HOME~"_qs, home.path()) + u'\n'),
+                 qPrintable(out));
+    }
+
     void dataFolderOfACopyStartedFrom_data()
     {
         QTest::addColumn<bool>("installedCopy");
