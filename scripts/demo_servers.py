@@ -20,6 +20,7 @@ closed to others) the server's files move to a folder of their own under
 /var/tmp.
 """
 import ctypes
+import grp
 import hashlib
 import os
 import pwd
@@ -132,9 +133,10 @@ def dovecot_config(folder, port):
     users = ""
     if os.geteuid() != 0:
         me = pwd.getpwuid(os.geteuid()).pw_name
-        # Everything runs as this user: no chroot, no login users of the system.
-        users = ("default_internal_user = %s\ndefault_login_user = %s\n"
-                 "service pop3-login {\n  chroot =\n}\nservice anvil {\n  chroot =\n}\n") % (me, me)
+        group = grp.getgrgid(os.getegid()).gr_name
+        # Everything runs as this user: no chroot, no users or groups of the system's Dovecot.
+        users = ("default_internal_user = %s\ndefault_login_user = %s\ndefault_internal_group = %s\n"
+                 "service pop3-login {\n  chroot =\n}\nservice anvil {\n  chroot =\n}\n") % (me, me, group)
     conf = """protocols = pop3
 listen = 127.0.0.1
 base_dir = {f}/run

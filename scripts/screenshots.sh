@@ -20,6 +20,7 @@ done
 [[ -s "$display_file" ]] || { echo "screenshots.sh: Xvfb did not start" >&2; exit 1; }
 
 demo=$(mktemp -d)
+chmod 755 "$demo"  # run by root, the demo mailbox belongs to "nobody", who must reach it
 trap 'kill "$xvfb" 2>/dev/null || true; rm -f "$display_file"; rm -rf "$demo"' EXIT
 DISPLAY=":$(head -n1 "$display_file")" QT_QPA_PLATFORM=xcb LANG=C.UTF-8 LC_ALL=C.UTF-8 \
     /usr/bin/python3 scripts/demo_servers.py run "$demo" -- build/bin/demo_screenshots docs

@@ -26,6 +26,9 @@ public:
     // Starts the demo in folder (a new folder gives the first state; so does reset).
     DemoSession(const QString &folder, const QString &scripts, bool reset = false) : folder_(folder)
     {
+        // Run by root, the mailbox belongs to "nobody", who must reach it (a
+        // temporary folder is closed to others).
+        QFile::setPermissions(folder, QFile::permissions(folder) | QFileDevice::ExeOther | QFileDevice::ReadOther);
         script_.setProcessChannelMode(QProcess::MergedChannels);
         QStringList arguments{scripts + QStringLiteral("/demo_servers.py"), QStringLiteral("run"), folder};
         if (reset)
