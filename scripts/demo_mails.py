@@ -1,9 +1,10 @@
 """The demo mailbox: a dozen Japanese mails in the encodings that real mail
-uses (ISO-2022-JP, UTF-8, Shift_JIS, EUC-JP; base64 and quoted-printable;
-MIME encoded-words in names and subjects), a thread of three, a long mail and
-one with Cc and Reply-To. Each is a Maildir file with LF line ends."""
+uses (ISO-2022-JP, UTF-8, Shift_JIS, EUC-JP bodies; MIME encoded-words, B and
+Q, in names and subjects), a thread of three, a long mail and one with Cc and
+Reply-To. Each is a Maildir file with LF line ends. Bodies are sent as they
+are (7bit or 8bit): the mailbox program shows a body without undoing a
+transfer encoding."""
 import base64
-import quopri
 
 ME = "taro@example.jp"
 
@@ -31,13 +32,7 @@ def address(name, addr, charset="ISO-2022-JP"):
 def mail(headers, body, charset="ISO-2022-JP", transfer="7bit"):
     """Header lines (name, value) and a body text, as the bytes of a Maildir file."""
     codec = {"ISO-2022-JP": "iso2022_jp", "UTF-8": "utf-8", "Shift_JIS": "cp932", "EUC-JP": "euc_jp"}[charset]
-    raw = body.replace("\r\n", "\n").encode(codec)
-    if transfer == "base64":
-        encoded = base64.encodebytes(raw)
-    elif transfer == "quoted-printable":
-        encoded = quopri.encodestring(raw)
-    else:
-        encoded = raw
+    encoded = body.replace("\r\n", "\n").encode(codec)
     lines = ["%s: %s" % (name, value) for name, value in headers]
     lines += ["MIME-Version: 1.0",
               "Content-Type: text/plain; charset=%s" % charset,
@@ -78,7 +73,7 @@ def demo_mails():
              "山田さん\n\nお疲れさまです。佐藤です。\n"
              "来月の定例会議は、一月十二日（月）午後二時からに決まりました。\n"
              "場所は本社三階の第二会議室です。\n\nよろしくお願いします。\n佐藤 花子\n",
-             "UTF-8", "base64"),
+             "UTF-8", "8bit"),
         mail(common(3, address("株式会社サンプル 営業部", "sales@sample.example.jp", "Shift_JIS"),
                     word("見積書送付のお知らせ", "Shift_JIS"), 15, 14),
              "山田 太郎 様\n\nいつもお世話になつております。\n"
@@ -110,7 +105,7 @@ def demo_mails():
              "出欠のお返事は幹事宛て（bonenkai@example.jp）にお願ひします。\n\n幹事 鈴木\n"),
         mail(common(9, hanako, word("ﾃｽﾄ送信 と 全角", "UTF-8", "Q"), 18, 16),
              "半角カナ ﾃｽﾄ と 全角 テスト が混じつたメイルです。\n記号: 〒 ※ 〜 ー\n",
-             "UTF-8", "quoted-printable"),
+             "UTF-8", "8bit"),
         mail(common(10, address("古い端末", "old@example.jp", "EUC-JP"), word("EUC-JP のメイル", "EUC-JP"), 19, 10),
              "これは EUC-JP で書かれた古いメイルです。\n漢字: 亜 唖 娃 阿 哀\n", "EUC-JP", "8bit"),
         mail(common(11, guide, words("とても長い件名のメイルです。件名が複数の符号化語に分かれて折り返されてゐます"), 19, 18),

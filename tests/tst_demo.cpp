@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 
 const QString Scripts = QStringLiteral(OMBRIX_SCRIPTS);
@@ -75,7 +77,59 @@ QByteArray sendMail(const DemoSession &demo)
 
 class TestDemo : public QObject {
     Q_OBJECT
+    QTemporaryDir sharedFolder_;
+    std::unique_ptr<DemoSession> shared_;  // the first state, read by the reading test
+
 private slots:
+    void initTestCase()
+    {
+        shared_ = std::make_unique<DemoSession>(sharedFolder_.path(), Scripts);
+        QVERIFY2(shared_->StartError().isEmpty(), qPrintable(shared_->StartError()));
+    }
+    void cleanupTestCase() { shared_.reset(); }
+
+    // Each mail of the first state as the mailbox program shows it: subject
+    // and body decoded, whatever their encodings.
+    void everyDemoMailReadsDecoded_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("bodyLine");
+        QTest::newRow("ISO-2022-JP subject and body") << 1 << u"ようこそ Ombrix へ"_qs << u"Ombrix のデモへようこそ。"_qs;
+        QTest::newRow("UTF-8 subject and body") << 2 << u"会議の日程について"_qs << u"お疲れさまです。佐藤です。"_qs;
+        QTest::newRow("Shift_JIS subject and body, circled digits") << 3 << u"見積書送付のお知らせ"_qs << u"  ① 保守契約（一年）  120,000 円"_qs;
+        QTest::newRow("thread: the first") << 4 << u"来週の打ち合わせ"_qs << u"来週の打ち合わせですが、火曜と水曜のどちらが良いですか。"_qs;
+        QTest::newRow("thread: the answer") << 5 << u"Re: 来週の打ち合わせ"_qs << u"水曜の午後でお願いします。"_qs;
+        QTest::newRow("thread: the answer to the answer") << 6 << u"Re: Re: 来週の打ち合わせ"_qs << u"了解しました。水曜の十五時に伺ひます。"_qs;
+        QTest::newRow("long mail, its last line") << 7 << u"年末の保守作業のお知らせ（長文）"_qs << u"以上、長文失礼いたしました。"_qs;
+        QTest::newRow("Cc and Reply-To") << 8 << u"忘年会のご案内"_qs << u"幹事 鈴木"_qs;
+        QTest::newRow("UTF-8 Q subject with half-width kana") << 9 << u"ﾃｽﾄ送信 と 全角"_qs << u"半角カナ ﾃｽﾄ と 全角 テスト が混じつたメイルです。"_qs;
+        QTest::newRow("EUC-JP subject and body") << 10 << u"EUC-JP のメイル"_qs << u"漢字: 亜 唖 娃 阿 哀"_qs;
+        QTest::newRow("subject folded over four encoded-words") << 11
+            << u"とても長い件名のメイルです。件名が複数の符号化語に分かれて折り返されてゐます"_qs
+            << u"件名が長いので、ヘッダの中で何行かに折り返されてゐます。"_qs;
+        QTest::newRow("UTF-8 8bit body") << 12 << u"写真を送ります"_qs << u"先日の写真です。（デモなので添付はありません）"_qs;
+    }
+    void everyDemoMailReadsDecoded()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, subject);
+        QFETCH(QString, bodyLine);
+        TestEnvironment env;
+        qputenv(DataFolderVariable, shared_->DataFolder().toUtf8());
+        FrmPOP3 window;
+        DemoSession::Login(window);
+        window.BtnMail->click();
+        QVERIFY(window.LstMail->count() > number);
+        window.LstMail->setCurrentRow(number);
+        window.BtnGetHead->click();
+        const QString mail = window.EdtBun->Text();
+        window.BtnLogOut->click();
+        QVERIFY2(mail.contains(u"\r\nSubject: "_qs + subject + u"\r\n"_qs), qPrintable(mail.left(2000)));
+        QVERIFY2(mail.contains(u"\r\n"_qs + bodyLine + u"\r\n"_qs), qPrintable(mail.left(2000)));
+        QVERIFY2(env.boxes.isEmpty(), qPrintable(env.BoxTexts().join(u'\n')));
+    }
+
     void readReplyAndFetchTheReplyBack()
     {
         QTemporaryDir folder;
