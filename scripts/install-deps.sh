@@ -36,7 +36,8 @@ dovecot_was_there=0
 dpkg-query -W -f='${Status}' dovecot-core 2>/dev/null | grep -q 'install ok installed' && dovecot_was_there=1
 
 # No service may start during the install (exit code 101: action forbidden).
-policy=/usr/sbin/policy-rc.d
+# (OMBRIX_POLICY_RC_D moves the file for this script's own test only.)
+policy=${OMBRIX_POLICY_RC_D:-/usr/sbin/policy-rc.d}
 own_policy=0
 if [[ ! -e $policy ]]; then
     printf '#!/bin/sh\n# Written by Ombrix scripts/install-deps.sh while it installs packages.\nexit 101\n' \
@@ -55,11 +56,10 @@ remove_policy
 # The system Dovecot that came with this install stays off, now and after a reboot.
 if ((!dovecot_was_there)) && dpkg-query -W -f='${Status}' dovecot-core 2>/dev/null | grep -q 'install ok installed'; then
     echo "Disabling the system Dovecot service (the demo and the tests run their own)"
+    # systemd, and the init scripts of a system without it.
     if command -v systemctl >/dev/null; then
         $sudo systemctl disable --now dovecot.service dovecot.socket >/dev/null 2>&1 || true
     fi
-    if [[ -x /etc/init.d/dovecot ]]; then
-        $sudo update-rc.d dovecot disable >/dev/null 2>&1 || true
-        $sudo /etc/init.d/dovecot stop >/dev/null 2>&1 || true
-    fi
+    $sudo update-rc.d dovecot disable >/dev/null 2>&1 || true
+    $sudo invoke-rc.d dovecot stop >/dev/null 2>&1 || true
 fi
