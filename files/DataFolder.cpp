@@ -4,10 +4,21 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+bool inGroup(gid_t group)
+{
+    if (group == ::getegid())
+        return true;
+    gid_t groups[256];
+    const int count = ::getgroups(256, groups);
+    return std::find(groups, groups + std::max(count, 0), group) != groups + std::max(count, 0);
+}
 
 // Writable by this user both by the system's check and by the folder's own
 // permission bits: root may write anywhere, but a folder made read-only is
@@ -20,7 +31,7 @@ bool isWritableFolder(const QString &path)
         return false;
     if (st.st_uid == ::geteuid() || ::geteuid() == 0)
         return (st.st_mode & S_IWUSR) != 0;
-    if (st.st_gid == ::getegid())
+    if (inGroup(st.st_gid))
         return (st.st_mode & S_IWGRP) != 0;
     return (st.st_mode & S_IWOTH) != 0;
 }
