@@ -10,6 +10,7 @@
 #include "Prompts.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
@@ -134,6 +135,40 @@ private slots:
         const QFileInfo info(installed(path));
         QVERIFY2(info.isFile(), qPrintable(path));
         QCOMPARE(info.isExecutable(), executable);
+    }
+
+    // cpack -G DEB: the same files under /usr, in a package that names what it needs.
+    void debianPackageHoldsTheInstall()
+    {
+        QTemporaryDir out;
+        QProcess cpack;
+        cpack.setProcessChannelMode(QProcess::MergedChannels);
+        cpack.start(QStringLiteral(OMBRIX_CPACK), {u"-G"_qs, u"DEB"_qs, u"--config"_qs, BuildFolder + u"/CPackConfig.cmake"_qs,
+                                                  u"-B"_qs, out.path()});
+        QVERIFY(cpack.waitForFinished(120000));
+        QVERIFY2(cpack.exitCode() == 0, cpack.readAll().constData());
+        const QStringList packages = QDir(out.path()).entryList({u"ombrix_*.deb"_qs}, QDir::Files);
+        QCOMPARE(packages.size(), 1);
+        const QString package = out.filePath(packages.first());
+        QProcess list;
+        list.start(u"dpkg-deb"_qs, {u"--contents"_qs, package});
+        QVERIFY(list.waitForFinished(30000));
+        const QString contents = QString::fromUtf8(list.readAllStandardOutput());
+        for (const QString &path : {u"./usr/lib/ombrix/POP3"_qs, u"./usr/lib/ombrix/SMTP"_qs, u"./usr/lib/ombrix/Installed.Txt"_qs,
+                                    u"./usr/bin/ombrix-pop3"_qs, u"./usr/bin/ombrix-smtp"_qs,
+                                    u"./usr/share/applications/ombrix-pop3.desktop"_qs, u"./usr/share/applications/ombrix-smtp.desktop"_qs,
+                                    u"./usr/share/icons/hicolor/scalable/apps/ombrix.svg"_qs,
+                                    u"./usr/share/man/man1/ombrix-pop3.1"_qs, u"./usr/share/man/man1/ombrix-smtp.1"_qs,
+                                    u"./usr/share/doc/ombrix/LICENSE"_qs})
+            QVERIFY2(contents.contains(u' ' + path + u'\n'), qPrintable(path));
+        QProcess field;
+        field.start(u"dpkg-deb"_qs, {u"--field"_qs, package, u"Package"_qs, u"Version"_qs, u"Depends"_qs});
+        QVERIFY(field.waitForFinished(30000));
+        const QString fields = QString::fromUtf8(field.readAllStandardOutput());
+        QVERIFY2(fields.contains(u"Package: ombrix\n"_qs), qPrintable(fields));
+        QVERIFY(fields.contains(u"Version: "_qs + QStringLiteral(OMBRIX_VERSION) + u'\n'));
+        for (const QString &need : {u"libqt6widgets6"_qs, u"libqt6network6"_qs, u"qt6-qpa-plugins"_qs, u"fonts-ipafont-mincho"_qs})
+            QVERIFY2(fields.contains(need), qPrintable(need));
     }
 
     void menuEntriesStartTheLaunchers_data()
