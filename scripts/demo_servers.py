@@ -244,6 +244,10 @@ def stop(servers):
             p.wait()
 
 
+def interrupted(signum, frame):
+    raise KeyboardInterrupt()
+
+
 def run(argv):
     if "--" not in argv or argv.index("--") < 1:
         raise SystemExit(__doc__)
@@ -257,8 +261,8 @@ def run(argv):
     data = os.path.join(demo, "data")
     if reset:
         shutil.rmtree(data, ignore_errors=True)
-    # Interruptions end the program first; the servers are stopped below.
-    signal.signal(signal.SIGTERM, lambda *_: (_ for _ in ()).throw(KeyboardInterrupt()))
+    # A termination is handled like Ctrl+C: the program ends first, then the servers.
+    signal.signal(signal.SIGTERM, interrupted)
     servers, pop3, smtp = start_servers(demo, reset)
     try:
         write_data_folder(data, pop3, smtp, reset)
