@@ -10,8 +10,8 @@ DEMO_FOLDER/mail/Maildir is the demo mailbox; the SMTP server delivers every
 mail it accepts into it, so a sent reply can be fetched again. The mailbox is
 kept from run to run; --reset writes it (and the data folder) anew.
 
-The two servers' process ids are written to DEMO_FOLDER/servers.pid. When
-PROGRAM ends (or this script is interrupted), both servers are stopped by
+The two servers' process ids are in DEMO_FOLDER/servers.pid while they run.
+When PROGRAM ends (or this script is interrupted), both servers are stopped by
 those ids and the script exits with PROGRAM's exit code.
 
 Dovecot does not serve mail to root: run by root, the mailbox belongs to the
@@ -276,6 +276,7 @@ def run(argv):
             code = child.wait()
     finally:
         stop(servers)
+        os.remove(os.path.join(demo, "servers.pid"))
         say("servers stopped")
     return code if code >= 0 else 128 - code  # a program ended by a signal, as a shell reports it
 

@@ -193,6 +193,8 @@ private slots:
 
         const QList<qint64> pids = demo.ServerPids();
         QCOMPARE(demo.End(), 0);
+        QVERIFY(demo.Output().contains("servers stopped"));
+        QVERIFY(!QFile::exists(folder.filePath(u"servers.pid"_qs)));
         for (qint64 pid : pids)
             QVERIFY2(!DemoSession::ProcessExists(pid), qPrintable(QString::number(pid)));
         QTcpSocket probe;
