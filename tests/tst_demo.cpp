@@ -9,6 +9,7 @@
 #include "ModPOP3.h"
 #include "TestSupport.h"
 
+#include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -200,6 +201,38 @@ private slots:
         QTcpSocket probe;
         probe.connectToHost(QHostAddress::LocalHost, quint16(pop3Server.section(u':', 1).toUInt()));
         QVERIFY(!probe.waitForConnected(2000));
+    }
+
+    // The run command without a display: one line, a non-zero status, and
+    // nothing built or started (the check comes first).
+    void startWithoutADisplaySaysSoInOneLine_data()
+    {
+        QTest::addColumn<QString>("display");
+        QTest::newRow("neither DISPLAY nor WAYLAND_DISPLAY") << QString();
+        int free = 900;
+        while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(free)))
+            ++free;
+        QTest::newRow("DISPLAY without an X server") << QStringLiteral(":%1").arg(free);
+    }
+    void startWithoutADisplaySaysSoInOneLine()
+    {
+        QFETCH(QString, display);
+        QProcess start;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        if (!display.isEmpty())
+            env.insert(u"DISPLAY"_qs, display);
+        start.setProcessEnvironment(env);
+        start.start(u"/bin/bash"_qs, {Scripts + u"/start.sh"_qs});
+        QVERIFY(start.waitForFinished(30000));
+        const QString out = QString::fromLocal8Bit(start.readAllStandardOutput());
+        const QString err = QString::fromLocal8Bit(start.readAllStandardError());
+        QCOMPARE(start.exitStatus(), QProcess::NormalExit);
+        QVERIFY(start.exitCode() != 0);
+        QCOMPARE(out, QString());
+        QCOMPARE(err.count(u'\n'), 1);
+        QVERIFY2(err.startsWith(u"start.sh: no "_qs) && err.contains(u"display"_qs, Qt::CaseInsensitive), qPrintable(err));
     }
 
     // Whatever the SMTP server delivered stays in the mailbox from run to run
