@@ -7,15 +7,21 @@ SocketControl::SocketControl(QObject *parent) : QObject(parent)
 {
     connectTimer_.setSingleShot(true);
     connect(&connectTimer_, &QTimer::timeout, this, [this] {
-        if (socket_.state() == QAbstractSocket::ConnectedState)
+        if (socket_.state() == QAbstractSocket::ConnectedState && !handshaking_)
             return;
+        const bool tls = handshaking_ && socket_.state() == QAbstractSocket::ConnectedState;
+        handshaking_ = false;
         const quint64 gen = ++generation_;
+        wasConnected_ = false;
         socket_.abort();
         generation_ = gen;
-        postError(SckTimedOut, QStringLiteral("接続がタイムアウトしました (%1 秒応答がありません)")
+        postError(SckTimedOut, (tls ? QStringLiteral("TLS の確立がタイムアウトしました (%1 秒応答がありません)")
+                                    : QStringLiteral("接続がタイムアウトしました (%1 秒応答がありません)"))
                                    .arg(connectTimeoutMs_ / 1000.0));
     });
     connect(&socket_, &QTcpSocket::connected, this, [this] {
+        if (handshaking_)
+            return;  // the Connect event waits for TLS
         connectTimer_.stop();
         wasConnected_ = true;
         localPort_ = socket_.localPort();
@@ -42,12 +48,18 @@ SocketControl::SocketControl(QObject *parent) : QObject(parent)
         }
     });
     connect(&socket_, &QTcpSocket::disconnected, this, [this] {
+        if (handshaking_) {
+            handshakeFailed(SckTlsFailed, QStringLiteral("TLS の確立中にサーバーが接続を切りました"));
+            return;
+        }
         if (!wasConnected_)
             return;
         wasConnected_ = false;
         post([this] { emit CloseEvent(); });
     });
     connect(&socket_, &QTcpSocket::errorOccurred, this, &SocketControl::onSocketError);
+    connect(&socket_, &QSslSocket::sslErrors, this, &SocketControl::onSslErrors);
+    connect(&socket_, &QSslSocket::encrypted, this, &SocketControl::onEncrypted);
 }
 
 void SocketControl::post(std::function<void()> event)
@@ -71,6 +83,11 @@ void SocketControl::postError(int number, const QString &description)
 
 void SocketControl::onSocketError(QAbstractSocket::SocketError error)
 {
+    if (handshaking_ && socket_.state() == QAbstractSocket::ConnectedState) {
+        handshakeError(error);
+        return;
+    }
+    handshaking_ = false;
     connectTimer_.stop();
     switch (error) {
     case QAbstractSocket::RemoteHostClosedError:
@@ -129,8 +146,13 @@ void SocketControl::Connect()
     dataPosted_ = false;
     wasConnected_ = false;
     sentSinceComplete_ = 0;
+    untrusted_.reset();
     connectTimer_.start(connectTimeoutMs_);
-    socket_.connectToHost(host, quint16(port));
+    handshaking_ = tlsFromStart_;
+    if (tlsFromStart_)
+        socket_.connectToHostEncrypted(host, quint16(port));
+    else
+        socket_.connectToHost(host, quint16(port));
 }
 
 void SocketControl::SendData(const QByteArray &data)
@@ -151,6 +173,7 @@ void SocketControl::GetData(QByteArray &data, int /*type*/, qint64 maxLength)
 void SocketControl::Close()
 {
     connectTimer_.stop();
+    handshaking_ = false;
     wasConnected_ = false;  // a local close raises no Close event
     ++generation_;
     socket_.abort();

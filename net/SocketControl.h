@@ -12,14 +12,26 @@
 // over RemotePort. A connection attempt that gets no answer within 30 seconds
 // raises Error, as do refused connections, unknown hosts and network errors.
 // A method that needs an open connection throws SocketError when there is none.
+//
+// TLS (SocketControlTls.cpp): with SetTls(true) the connection speaks TLS from
+// its first byte and the Connect event comes only once TLS is up; StartTls
+// turns an open connection into TLS (STLS, STARTTLS) and raises Encrypted. The
+// other events stay as they are, carrying the plain text. A certificate that
+// neither the system nor the pinned fingerprint vouches for, a failed
+// handshake, and a server that stops during it raise Error; so does a
+// handshake that does not finish within the connect time-out.
 #pragma once
+
+#include "TlsTrust.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <QTcpSocket>
+#include <QSslError>
+#include <QSslSocket>
 #include <QTimer>
 
+#include <optional>
 #include <stdexcept>
 
 class SocketError : public std::runtime_error {
@@ -34,6 +46,14 @@ enum SocketErrorNumber {
     SckTimedOut = 10060,
     SckConnectionReset = 10054,
     SckNetworkError = 10050,
+    SckTlsFailed = 10100,            // the TLS handshake failed or was cut short
+    SckCertificateUntrusted = 10101, // nobody vouches for the server's certificate
+};
+
+// The certificate of a TLS attempt that failed because nobody vouches for it.
+struct UntrustedCertificate {
+    CertificateFacts facts;
+    bool changed = false;  // another certificate was pinned for this server
 };
 
 class SocketControl : public QObject {
@@ -59,6 +79,18 @@ public:
     // The host and port that Connect uses for the current properties.
     static void SplitHostPort(const QString &text, int defaultPort, QString *host, int *port);
 
+    // TLS from the first byte for the next Connect.
+    void SetTls(bool fromFirstByte) { tlsFromStart_ = fromFirstByte; }
+    // The fingerprint the user trusts for this server's certificate (empty: none).
+    void SetPinnedFingerprint(const QString &fingerprint) { pinnedFingerprint_ = fingerprint; }
+    // Turns the open connection into TLS; plain bytes still waiting are dropped.
+    void StartTls();
+    bool IsEncrypted() const { return socket_.isEncrypted(); }
+    // "TLS 1.3 で暗号化しました (cipher)" once TLS is up.
+    QString TlsText() const;
+    // Set when the last TLS attempt failed on an untrusted certificate; cleared by Connect.
+    const std::optional<UntrustedCertificate> &Untrusted() const { return untrusted_; }
+
     // How long a connection attempt may go unanswered (30 seconds unless a test says otherwise).
     void SetConnectTimeout(int ms) { connectTimeoutMs_ = ms; }
 
@@ -68,6 +100,7 @@ signals:
     void SendProgress(qint64 bytesSent, qint64 bytesRemaining);
     void SendComplete();
     void CloseEvent();
+    void EncryptedEvent();
     void Error(int number, const QString &description, qint32 scode, const QString &source,
                const QString &helpFile, qint32 helpContext, bool *cancelDisplay);
 
@@ -75,8 +108,13 @@ private:
     void post(std::function<void()> event);
     void postError(int number, const QString &description);
     void onSocketError(QAbstractSocket::SocketError error);
+    void onSslErrors(const QList<QSslError> &errors);
+    void onEncrypted();
+    // The handshake ended without TLS: an Error, and no Close after it.
+    void handshakeFailed(int number, const QString &description);
+    void handshakeError(QAbstractSocket::SocketError error);
 
-    QTcpSocket socket_;
+    QSslSocket socket_;
     QTimer connectTimer_;
     QString remoteHost_;
     int remotePort_ = 0;
@@ -86,4 +124,8 @@ private:
     bool wasConnected_ = false;
     qint64 sentSinceComplete_ = 0;
     int connectTimeoutMs_ = 30000;
+    bool tlsFromStart_ = false;
+    bool handshaking_ = false;  // TLS asked for and not yet up
+    QString pinnedFingerprint_;
+    std::optional<UntrustedCertificate> untrusted_;
 };

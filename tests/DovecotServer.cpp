@@ -32,7 +32,7 @@ void chownTree(const QString &path, uint uid, uint gid)
 
 } // namespace
 
-DovecotServer::DovecotServer()
+DovecotServer::DovecotServer(const TestCertificates *tls, const QString &certName)
 {
     const QString root = dir_.path();
     ::chmod(QFile::encodeName(root).constData(), 0755);
@@ -43,10 +43,19 @@ DovecotServer::DovecotServer()
         QDir(root).mkpath(QString::fromLatin1(sub));
     chownTree(root + QStringLiteral("/home"), uid_, gid_);
     {
-        QTcpServer probe;
+        QTcpServer probe, tlsProbe;
         probe.listen(QHostAddress::LocalHost, 0);
+        tlsProbe.listen(QHostAddress::LocalHost, 0);
         port_ = probe.serverPort();
+        tlsPort_ = tlsProbe.serverPort();
     }
+    // Loopback counts as secure to Dovecot: only the programs' own rule keeps the password off the wire.
+    const QString ssl = tls ? QStringLiteral("ssl = required\nssl_cert = <%1\nssl_key = <%2\ndisable_plaintext_auth = yes\n")
+                                  .arg(tls->CertFile(certName), tls->KeyFile(certName))
+                            : QStringLiteral("ssl = no\ndisable_plaintext_auth = no\n");
+    const QString tlsListener = tls ? QStringLiteral("  inet_listener pop3s {\n    address = 127.0.0.1\n    port = %1\n"
+                                                     "    ssl = yes\n  }\n").arg(tlsPort_)
+                                    : QString();
     writeFile(root + QStringLiteral("/passwd"),
               QStringLiteral("taro:{PLAIN}%1:%2:%3::%4/home/taro::\n").arg(Password).arg(uid_).arg(gid_).arg(root).toUtf8());
     QString users;
@@ -60,9 +69,7 @@ listen = 127.0.0.1
 base_dir = %1/run
 state_dir = %1/state
 log_path = %1/dovecot.log
-ssl = no
-disable_plaintext_auth = no
-auth_mechanisms = plain
+%4auth_mechanisms = plain
 auth_failure_delay = 0
 login_trusted_networks = 127.0.0.0/8
 first_valid_uid = 1
@@ -81,8 +88,8 @@ service pop3-login {
     address = 127.0.0.1
     port = %2
   }
-}
-%3)").arg(root).arg(port_).arg(users).toUtf8());
+%5}
+%3)").arg(root).arg(port_).arg(users, ssl, tlsListener).toUtf8());
     process_.setProcessChannelMode(QProcess::MergedChannels);
     // Debian puts it into /usr/sbin, which a plain user's PATH may leave out.
     QString dovecot = QStandardPaths::findExecutable(QStringLiteral("dovecot"));

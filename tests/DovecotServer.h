@@ -5,7 +5,12 @@
 // construction and stopped with the object. Dovecot will not read mail as root,
 // so when the tests run as root the mail belongs to the unprivileged "nobody".
 // The failure delays of a wrong password are switched off.
+//
+// Given certificates, it runs with ssl = required: TLS from the first byte on
+// TlsHostText() (POP3S) and STLS on HostText(); no login without TLS.
 #pragma once
+
+#include "TestCertificates.h"
 
 #include <QByteArray>
 #include <QProcess>
@@ -14,12 +19,15 @@
 
 class DovecotServer {
 public:
-    DovecotServer();
+    explicit DovecotServer(const TestCertificates *tls = nullptr, const QString &certName = QStringLiteral("server"));
     ~DovecotServer();
 
     // Empty when the server runs; otherwise what went wrong.
     QString StartError() const { return error_; }
     QString HostText() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+    QString TlsHostText() const { return QStringLiteral("127.0.0.1:%1").arg(tlsPort_); }
+    quint16 Port() const { return port_; }
+    quint16 TlsPort() const { return tlsPort_; }
 
     static inline const QString User = QStringLiteral("taro");
     static inline const QString Password = QStringLiteral("secret pw");
@@ -34,6 +42,7 @@ private:
     QTemporaryDir dir_;
     QProcess process_;
     quint16 port_ = 0;
+    quint16 tlsPort_ = 0;
     QString error_;
     uint uid_ = 0, gid_ = 0;
 };

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <memory>
 
 struct MailboxFixture {
@@ -22,6 +23,7 @@ struct MailboxFixture {
     // What the login dialog showed and left: filled in by Login().
     struct DialogSeen {
         QString server, user, password;  // the boxes when the dialog opened
+        ConnectionSecurity security = ConnectionSecurity::None;  // the security choice when it opened
         QStringList servers, users;      // the history lists
         bool okEnabledAfter = false;
         bool accepted = false;           // the login finished and closed the dialog
@@ -40,15 +42,18 @@ struct MailboxFixture {
     }
 
     // Presses the login button; the dialog gets these texts (a null text keeps
-    // what the dialog offered) and its OK button is pressed.
+    // what the dialog offered) and this security (none for the fake servers;
+    // nullopt keeps the dialog's choice), and its OK button is pressed.
     void Login(const QString &serverText, const QString &user = QStringLiteral("taro"),
-               const QString &password = QStringLiteral("secret pw"))
+               const QString &password = QStringLiteral("secret pw"),
+               std::optional<ConnectionSecurity> security = ConnectionSecurity::None)
     {
         Prompts::SetModalRunner([=, this](QDialog *d) {
             auto *login = qobject_cast<FrmLogin *>(d);
             dialog.server = login->CmbServer->currentText();
             dialog.user = login->CmbUser->currentText();
             dialog.password = login->EdtPass->text();
+            dialog.security = login->Security();
             dialog.servers.clear();
             dialog.users.clear();
             for (int i = 0; i < login->CmbServer->count(); ++i)
@@ -61,6 +66,8 @@ struct MailboxFixture {
                 login->CmbUser->setEditText(user);
             if (!password.isNull())
                 login->EdtPass->setText(password);
+            if (security)
+                login->SetSecurity(*security);
             login->BtnOK->click();
             dialog.okEnabledAfter = login->BtnOK->isEnabled();
             dialog.accepted = login->result() == QDialog::Accepted;

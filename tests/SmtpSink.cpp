@@ -13,14 +13,23 @@ const QString Python = QStringLiteral("/usr/bin/python3");
 const QString Scripts = QStringLiteral(OMBRIX_TEST_SCRIPTS);
 } // namespace
 
-SmtpSink::SmtpSink()
+SmtpSink::SmtpSink() : SmtpSink(Options()) {}
+
+SmtpSink::SmtpSink(const Options &options)
 {
     {
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);
         port_ = probe.serverPort();
     }
-    process_.start(Python, {Scripts + QStringLiteral("/smtp_sink.py"), QString::number(port_), dir_.path()});
+    QStringList arguments{Scripts + QStringLiteral("/smtp_sink.py"), QString::number(port_), dir_.path()};
+    if (options.tls != Options::NoTls && options.certificates)
+        arguments << (options.tls == Options::StartTls ? QStringLiteral("--starttls") : QStringLiteral("--implicit"))
+                  << options.certificates->CertFile() << options.certificates->KeyFile();
+    if (!options.user.isEmpty())
+        arguments << QStringLiteral("--user") << options.user << options.password << QStringLiteral("--mechanisms")
+                  << options.mechanisms;
+    process_.start(Python, arguments);
     if (!process_.waitForStarted(5000) || !process_.waitForReadyRead(15000)
         || !process_.readAllStandardOutput().contains("ready"))
         error_ = QStringLiteral("aiosmtpd did not start (the test command installs python3-aiosmtpd): ")
@@ -71,4 +80,10 @@ QByteArray SmtpSink::Raw(int n) const
 {
     QFile f(dir_.filePath(QStringLiteral("%1.eml").arg(n)));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString SmtpSink::AuthLog() const
+{
+    QFile f(dir_.filePath(QStringLiteral("auth.log")));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }

@@ -2,7 +2,12 @@
 // integration tests, on a free loopback port, keeping every mail it accepts;
 // and a standard mail reader (Python's email package) to read them back.
 // A recipient whose address begins with "refuse" is refused.
+//
+// Options make it a submission server: STARTTLS required or TLS from the first
+// byte, with the test's certificates, and AUTH required for one user.
 #pragma once
+
+#include "TestCertificates.h"
 
 #include <QJsonObject>
 #include <QProcess>
@@ -11,7 +16,15 @@
 
 class SmtpSink {
 public:
+    struct Options {
+        enum Tls { NoTls, StartTls, Implicit } tls = NoTls;
+        const TestCertificates *certificates = nullptr;
+        QString user;        // empty: no AUTH
+        QString password;
+        QString mechanisms = QStringLiteral("PLAIN,LOGIN");
+    };
     SmtpSink();
+    explicit SmtpSink(const Options &options);
     ~SmtpSink();
 
     QString StartError() const { return error_; }
@@ -25,6 +38,9 @@ public:
     // Its envelope: mail_from, rcpt_tos, helo.
     QJsonObject Envelope(int n) const;
     QByteArray Raw(int n) const;
+    quint16 Port() const { return port_; }
+    // The AUTH attempts: "MECHANISM login ok|refused" lines.
+    QString AuthLog() const;
 
 private:
     QTemporaryDir dir_;

@@ -77,6 +77,7 @@ int readAMail(int argc, char **argv)
     Prompts::SetModalRunner([&](QDialog *d) {
         auto *login = qobject_cast<FrmLogin *>(d);
         login->CmbServer->setEditText(QString::fromLocal8Bit(argv[2]));
+        login->SetSecurity(ConnectionSecurity::None);  // the test's Dovecot speaks in the clear
         login->CmbUser->setEditText(DovecotServer::User);
         login->EdtPass->setText(DovecotServer::Password);
         login->BtnOK->click();

@@ -162,6 +162,7 @@ private slots:
         Prompts::SetModalRunner([&](QDialog *d) {
             auto *login = qobject_cast<FrmLogin *>(d);
             login->CmbServer->setEditText(f.server.HostText());
+            login->SetSecurity(ConnectionSecurity::None);  // the fake server speaks in the clear
             login->CmbUser->setEditText(u"taro"_qs);
             login->EdtPass->setText(u"wrong"_qs);
             login->BtnOK->click();

@@ -38,6 +38,11 @@ QString SendingProgram()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/SMTP");
 }
 
+int DefaultPort(ConnectionSecurity security)
+{
+    return security == ConnectionSecurity::Ssl ? 995 : 110;
+}
+
 QString IniPath()
 {
     return DataPath(QStringLiteral("POP3.Ini"));

@@ -1,6 +1,8 @@
 // Program-wide state and helpers of the mailbox program.
 #pragma once
 
+#include "TlsTrust.h"
+
 #include <QString>
 
 namespace ModPOP3 {
@@ -14,6 +16,13 @@ inline bool UseOwnDecoder = false;
 inline QString LoginServer;
 inline QString LoginUser;
 inline QString LoginPassword;
+// The connection security of the last login attempt.
+inline ConnectionSecurity LoginSecurity = ConnectionSecurity::Ssl;
+// The warning that a password goes unencrypted is given once a run.
+inline bool PlainPasswordWarned = false;
+
+// 995 for TLS from the first byte, 110 otherwise.
+int DefaultPort(ConnectionSecurity security);
 
 // The FromAddress default: it has the form of an address and says what to set.
 inline const QString DefaultFromAddress = QStringLiteral("set-FromAddress-in-POP3.Ini@example.invalid");

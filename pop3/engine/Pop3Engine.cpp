@@ -16,6 +16,7 @@ Pop3Engine::Pop3Engine(SocketControl *socket, View *view, QObject *parent)
     connect(socket_, &SocketControl::SendProgress, this, &Pop3Engine::WSock_SendProgress);
     connect(socket_, &SocketControl::CloseEvent, this, &Pop3Engine::WSock_Close);
     connect(socket_, &SocketControl::Error, this, &Pop3Engine::WSock_Error);
+    connect(socket_, &SocketControl::EncryptedEvent, this, &Pop3Engine::WSock_Encrypted);
 }
 
 int Pop3Engine::TimeoutSeconds()
@@ -65,13 +66,16 @@ void Pop3Engine::WaitAnswerComplete()
     waitFor([this] { return !inAnswer_ || !LoggedIn; }, QStringLiteral("受信待ち"));
 }
 
-void Pop3Engine::StartConnect(const QString &host, int port)
+void Pop3Engine::StartConnect(const QString &host, int port, bool tlsFromStart, const QString &pin)
 {
     watch_.lost = false;
     errorSeen_ = false;
     SessionEnd.clear();
     unfinished_.clear();
     inAnswer_ = false;
+    Encrypted = false;
+    socket_->SetTls(tlsFromStart);
+    socket_->SetPinnedFingerprint(pin);
     socket_->SetRemoteHost(host);
     socket_->SetRemotePort(port);
     socket_->Connect();
@@ -182,6 +186,10 @@ void Pop3Engine::classify(QByteArray chunk)
 {
     if (inAnswer_) {
         answerLines(chunk);
+        return;
+    }
+    if (PendingCommand == CmdStls) {
+        takeStlsAnswer(chunk);
         return;
     }
     // The prefix tests ignore case; a bare "+OK" or "-ERR" before CR LF is no prefix.

@@ -20,6 +20,11 @@
 // No wait hangs: a wait also ends when the connection fails or closes, or
 // after POP3.Ini [POP3] Timeout seconds in which nothing arrived, and then
 // throws WaitError with a text that says what happened.
+//
+// TLS (Pop3Tls.cpp): the login either connects with TLS from the first byte
+// (POP3S) or asks for it with STLS (RFC 2595) right after the greeting. The
+// answer to STLS never ends the session by itself: the login decides, and a
+// refusal ends it without a word sent in the clear.
 #pragma once
 
 #include "ConnectionWait.h"
@@ -40,7 +45,7 @@ public:
 
 // Codes of PendingCommand.
 enum Pop3Command { CmdNone = -1, CmdUser = 0, CmdPass = 1, CmdStat = 2, CmdDele = 3, CmdRetr = 4, CmdList = 5,
-                   CmdTop = 6, CmdQuit = 7 };
+                   CmdTop = 6, CmdQuit = 7, CmdStls = 8 };
 
 class Pop3Engine : public QObject {
     Q_OBJECT
@@ -88,7 +93,14 @@ public:
     // A multi-line answer has begun and not yet ended.
     bool InAnswer() const { return inAnswer_; }
     // Starts connecting; the connect wait ends on the Connect or the Error event.
-    void StartConnect(const QString &host, int port);
+    // With tlsFromStart the Connect event comes once TLS is up; `pin` is the
+    // fingerprint the user trusts for the server's certificate.
+    void StartConnect(const QString &host, int port, bool tlsFromStart = false, const QString &pin = QString());
+    // STLS, then TLS over the open connection; throws WaitError when the server
+    // refuses or TLS does not come up.
+    void StartTls();
+    // TLS came up over the open connection (the Encrypted event).
+    bool Encrypted = false;
     // Waits for the Connect event; false (with the error's text) when the Error event came instead.
     bool WaitConnect(QString *errorText);
     // Closes the socket and clears its host and ports.
@@ -103,6 +115,7 @@ public:
     void WSock_SendComplete();
     void WSock_SendProgress(qint64 bytesSent, qint64 bytesRemaining);
     void WSock_Close();
+    void WSock_Encrypted();
     void WSock_Error(int number, const QString &description, qint32 scode, const QString &source,
                      const QString &helpFile, qint32 helpContext, bool *cancelDisplay);
 
@@ -111,6 +124,7 @@ private:
     // A data event failed: the session ends and the wait in progress fails with `failure`.
     void endSessionAfter(const QString &failure);
     void classify(QByteArray chunk);
+    void takeStlsAnswer(const QByteArray &chunk);
     void beginAnswer(QByteArray chunk);
     void answerLines(const QByteArray &lines);
     void mailText(const QByteArray &text);
@@ -126,4 +140,5 @@ private:
     bool headerBlock_ = false;  // the mail text is still in its header block
     bool errorSeen_ = false;
     QString errorText_;
+    QByteArray stlsAnswer_;     // the answer to STLS, kept for the login to judge
 };

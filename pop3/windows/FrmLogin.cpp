@@ -46,16 +46,23 @@ FrmLogin::FrmLogin(FrmPOP3 *main) : FixedWindow(main, false), main_(main)
     EdtUser = LineBox(this, QStringLiteral("EdtUser"), {60, 540, 4452, 432}, mincho);
     EdtUser->setText(UserPrompt);
     EdtUser->hide();
+    buildSecurityChoice();
     connect(BtnOK, &QPushButton::clicked, this, &FrmLogin::BtnOK_Click);
     connect(BtnEnd, &QPushButton::clicked, this, &FrmLogin::BtnEnd_Click);
-    SetFixedTwips(4572, 2064);
+    SetFixedTwips(4572, 2544);
     CentreOnScreen();
     Form_Load();
 }
 
 void FrmLogin::LoadLoginHistory()
 {
-    CmbServer->addItems(historyList(QStringLiteral("POP3Server")));
+    const QStringList servers = historyList(QStringLiteral("POP3Server"));
+    serverSecurities_.clear();
+    for (int i = 1; i <= servers.size(); ++i)
+        serverSecurities_ << SecurityFromText(
+            ModPOP3::ReadSetting(QStringLiteral("Security%1").arg(i, 2, 10, QChar(u'0')), QStringLiteral("NONE"), 128),
+            ConnectionSecurity::None);
+    CmbServer->addItems(servers);
     CmbUser->addItems(historyList(QStringLiteral("User")));
 }
 
@@ -74,6 +81,7 @@ void FrmLogin::Form_Load()
     if (!ModPOP3::LoginServer.trimmed().isEmpty()) {
         EdtServer->setText(ModPOP3::LoginServer);
         CmbServer->setEditText(ModPOP3::LoginServer);
+        SetSecurity(ModPOP3::LoginSecurity);
     }
 }
 
@@ -117,26 +125,11 @@ void FrmLogin::login()
     ModPOP3::LoginUser = EdtUser->text();
     ModPOP3::LoginPassword = EdtPass->text();
     ModPOP3::LoginServer = EdtServer->text();
-
-    engine.ReplyArrived = false;  // the greeting is the first answer
-    engine.StartConnect(ModPOP3::LoginServer.trimmed(), 110);
-    engine.LoggedIn = true;
-    main_->SetStatus(QStringLiteral("コネクト待ち"));
-    engine.Connected = false;
-    QString error;
-    if (!engine.WaitConnect(&error)) {
-        // No connection: nothing to log out of, and the dialog stays for another try.
-        engine.LoggedIn = false;
-        engine.ResetSocket();
-        main_->EnableButtons();
-        BtnOK->setEnabled(true);
-        Prompts::Show(this, error, Prompts::Icon::Warning);
-        return;
-    }
-    main_->SetStatus(QStringLiteral("コネクト完了"));
-    engine.WaitReceive();  // the greeting
+    ModPOP3::LoginSecurity = Security();
+    if (!connectSecurely(ModPOP3::LoginSecurity))
+        return;  // no connection, or none that may carry the password: the dialog stays for another try
     if (!engine.LoggedIn)
-        return sessionEnded();
+        return sessionEnded();  // the server refused at its greeting
 
     const auto bytes = [](const QString &text) { return Codes::toSjis(text); };
     const struct { QByteArray line; QString logText; int code; QString status; } steps[] = {

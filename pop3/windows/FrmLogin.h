@@ -4,9 +4,14 @@
 // the server (port 110 unless the server text names another), waits for the
 // greeting and runs USER, PASS and STAT through the command engine. The values
 // of the attempt are remembered in memory only, for the next dialog.
+//
+// The security of the connection is chosen per server (CmbSecurity, on a row
+// of its own below the buttons): a server from the history takes its
+// Security key, a server typed in new starts at SSL/TLS (FrmLoginTls.cpp).
 #pragma once
 
 #include "FixedWindow.h"
+#include "TlsTrust.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -24,6 +29,7 @@ public:
     QLineEdit *EdtPass;
     QPushButton *BtnOK;
     QPushButton *BtnEnd;
+    QComboBox *CmbSecurity;  // SSL/TLS, STARTTLS or none; the item data is the ConnectionSecurity
     QLineEdit *EdtServer;  // hidden: the server text during the login
     QLineEdit *EdtUser;    // hidden: the user text during the login
 
@@ -31,6 +37,8 @@ public:
     static inline const QString UserPrompt = QStringLiteral("ﾕｰｻﾞ名は？下はﾊﾟｽﾜｰﾄﾞです。");
 
     void LoadLoginHistory();
+    ConnectionSecurity Security() const;
+    void SetSecurity(ConnectionSecurity security);
 
 protected:
     void CancelAction() override { BtnEnd->click(); }
@@ -43,6 +51,13 @@ private:
     // The server ended the session during the login: its answer in a message,
     // OK enabled again.
     void sessionEnded();
+    void buildSecurityChoice();
+    // The server's security follows the server text: its history key, or SSL/TLS.
+    void CmbServer_Change(const QString &text);
+    // Connects with the chosen security, asks about an untrusted certificate,
+    // and waits for the greeting (and TLS after STLS); false when the login ends here.
+    bool connectSecurely(ConnectionSecurity security);
+    QList<ConnectionSecurity> serverSecurities_;  // beside each history server
 
     FrmPOP3 *main_;
 };

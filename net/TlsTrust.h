@@ -1,0 +1,48 @@
+// The connection security of a server and the trust decision about its
+// certificate, as plain values: no socket and no window is needed to reach them.
+//
+// A certificate that the system's trusted authorities and the server name do
+// not vouch for is trusted only when its SHA-256 fingerprint is exactly the one
+// the user pinned for that server; otherwise the user is asked, and told when a
+// pin exists but the certificate has changed.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+enum class ConnectionSecurity { None, Ssl, StartTls };
+
+// "SSL", "STARTTLS" or "NONE" in any letter case; anything else gives `fallback`.
+ConnectionSecurity SecurityFromText(const QString &text, ConnectionSecurity fallback);
+// The settings text of a security: "SSL", "STARTTLS" or "NONE".
+QString SecurityText(ConnectionSecurity security);
+
+// What the user is shown of a certificate the system does not trust.
+struct CertificateFacts {
+    QStringList problems;  // what is wrong, in words
+    QString subject;
+    QString issuer;
+    QString validFrom;
+    QString validUntil;
+    QString fingerprint;   // SHA-256, upper-case hex pairs joined by ":"
+};
+
+enum class TrustDecision {
+    Trusted,     // the system vouches for it, or it is the pinned certificate
+    AskNew,      // no pin for this server yet
+    AskChanged,  // a pin exists, for another certificate
+};
+
+TrustDecision DecideTrust(bool systemTrusted, const QString &fingerprint, const QString &pinnedFingerprint);
+
+// "AB:CD:..." of a digest.
+QString FingerprintText(const QByteArray &digest);
+
+// The question of the trust message box.
+QString TrustQuestion(const QString &server, const CertificateFacts &facts, bool changed);
+
+// The log and status text once TLS is up, e.g. "TLS 1.3 で暗号化しました (TLS_AES_256_GCM_SHA384)".
+QString TlsUpText(const QString &protocol, const QString &cipher);
+
+// A host on the loopback: a password sent there in the clear never leaves the machine.
+bool IsLoopbackHost(const QString &host);
