@@ -1,0 +1,203 @@
+// The mailbox program over TLS: a real Dovecot with ssl = required and a
+// certificate of the test's own authority, the trust question and its pin, and
+// the ways TLS can fail, each against a fake server.
+#include "CertificatePins.h"
+#include "DovecotServer.h"
+#include "MailboxFixture.h"
+#include "TcpRelay.h"
+#include "TestCertificates.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+namespace {
+
+QString pinIn(const TestEnvironment &env)
+{
+    return CertificatePins::Pinned(env.Path(QStringLiteral("POP3.Ini")), QStringLiteral("127.0.0.1"));
+}
+
+} // namespace
+
+class TestPop3Tls : public QObject {
+    Q_OBJECT
+private slots:
+    void loginAndFetchOverTls_data()
+    {
+        QTest::addColumn<ConnectionSecurity>("security");
+        QTest::newRow("SSL/TLS on the POP3S port") << ConnectionSecurity::Ssl;
+        QTest::newRow("STLS on the POP3 port") << ConnectionSecurity::StartTls;
+    }
+    void loginAndFetchOverTls()
+    {
+        QFETCH(ConnectionSecurity, security);
+        TestCertificates certs;
+        QVERIFY2(certs.Error().isEmpty(), qPrintable(certs.Error()));
+        DovecotServer dovecot(&certs);
+        QVERIFY2(dovecot.StartError().isEmpty(), qPrintable(dovecot.StartError()));
+        dovecot.AddMail(QStringLiteral("1.mail"), "From: a@example.jp\r\nSubject: hi\r\n\r\n\x1b$B$3$s$K$A$O\x1b(B\r\n");
+        TcpRelay wire(security == ConnectionSecurity::Ssl ? dovecot.TlsPort() : dovecot.Port());
+        MailboxFixture f;
+        f.env.answers = {true};  // trust the certificate of the test's authority
+        f.Login(wire.HostText(), DovecotServer::User, DovecotServer::Password, security);
+        QCOMPARE(f.env.boxes.size(), 1);
+        const QString question = f.env.boxes[0].text;
+        QVERIFY2(question.contains(certs.Fingerprint()), qPrintable(question));
+        QVERIFY(question.contains(u"サーバー 127.0.0.1 の証明書を確認出来ませんでした"_qs));
+        QVERIFY(question.contains(u"発行者: Ombrix Test CA"_qs));
+        QVERIFY(question.contains(u"発行先: server"_qs));
+        QVERIFY(question.contains(u"発行者が信頼されていません"_qs));
+        QVERIFY(question.contains(u"有効期間: "_qs));
+        QVERIFY(!question.contains(u"警告"_qs));
+        QCOMPARE(pinIn(f.env), certs.Fingerprint());
+
+        QVERIFY(f.dialog.accepted);
+        QVERIFY(f.LoggedIn());
+        QTRY_VERIFY2(f.Body().endsWith(u"+OK 1 53\r\n"_qs), qPrintable(f.Body()));
+        QVERIFY2(f.Log().contains(u"TLS 1.3 で暗号化しました ("_qs), qPrintable(f.Log()));
+        QVERIFY(f.statuses.filter(u"TLS 1.3 で暗号化しました"_qs).size() == 1);
+        QVERIFY(f.Log().contains(u"PASS ******\r\n"_qs));
+        f.window->BtnMail->click();
+        QCOMPARE(f.window->LstMail->count(), 2);
+        f.window->LstMail->setCurrentRow(1);
+        f.window->BtnGetHead->click();
+        QVERIFY2(f.Body().contains(u"こんにちは"_qs), qPrintable(f.Body()));
+        f.window->BtnLogOut->click();
+        QTRY_VERIFY(dovecot.Log().contains(u"Disconnected: Logged out"_qs));
+        QVERIFY(dovecot.Log().contains(u"TLS"_qs));
+
+        // On the wire: the password, the user and the mail never in the clear.
+        const QByteArray sent = wire.FromClients();
+        QVERIFY(!sent.isEmpty());
+        QVERIFY(!sent.contains(DovecotServer::Password.toLatin1()));
+        QVERIFY(!sent.contains("USER"));
+        QVERIFY(!wire.FromServer().contains("Subject: hi"));
+        QCOMPARE(sent.contains("STLS\r\n"), security == ConnectionSecurity::StartTls);
+    }
+
+    void trustedCertificateIsPinnedAndAChangedOneAskedAgain()
+    {
+        TestCertificates certs;
+        QVERIFY2(certs.Error().isEmpty(), qPrintable(certs.Error()));
+        QVERIFY(certs.Make(QStringLiteral("renewed")));
+        MailboxFixture f;
+        const auto login = [&](const DovecotServer &d) {
+            f.env.boxes.clear();
+            f.Login(d.TlsHostText(), DovecotServer::User, DovecotServer::Password, ConnectionSecurity::Ssl);
+        };
+        {
+            DovecotServer dovecot(&certs);
+            QVERIFY2(dovecot.StartError().isEmpty(), qPrintable(dovecot.StartError()));
+            // No: the login ends, nothing is pinned, and the dialog stays for another try.
+            f.env.answers = {false};
+            login(dovecot);
+            QCOMPARE(f.env.boxes.size(), 2);
+            QVERIFY(f.env.boxes[0].isQuestion);
+            QCOMPARE(f.env.boxes[1].text, u"証明書を信頼しないため、ログインを取り止めました"_qs);
+            QVERIFY(!f.LoggedIn());
+            QVERIFY(!f.dialog.accepted && f.dialog.okEnabledAfter);
+            QVERIFY(pinIn(f.env).isEmpty());
+            QVERIFY(!dovecot.Log().contains(u"Login: user=<taro>"_qs));
+
+            // Yes pins the certificate; the next login asks nothing.
+            f.env.answers = {true};
+            login(dovecot);
+            QCOMPARE(f.env.boxes.size(), 1);
+            QVERIFY(f.LoggedIn());
+            QCOMPARE(pinIn(f.env), certs.Fingerprint());
+            f.window->BtnLogOut->click();
+            login(dovecot);
+            QVERIFY2(f.env.boxes.isEmpty(), qPrintable(f.env.BoxTexts().join(u'\n')));
+            QVERIFY(f.LoggedIn());
+            f.window->BtnLogOut->click();
+        }
+        // The server shows another certificate: asked again, with the warning.
+        DovecotServer renewed(&certs, QStringLiteral("renewed"));
+        QVERIFY2(renewed.StartError().isEmpty(), qPrintable(renewed.StartError()));
+        f.env.answers = {false};
+        login(renewed);
+        QCOMPARE(f.env.boxes.size(), 2);
+        QVERIFY(f.env.boxes[0].text.startsWith(u"警告: このサーバーの証明書が、前に信頼したものから変わっています。"_qs));
+        QVERIFY(f.env.boxes[0].text.contains(certs.Fingerprint(QStringLiteral("renewed"))));
+        QCOMPARE(f.env.boxes[0].icon, Prompts::Icon::Warning);
+        QVERIFY(!f.LoggedIn());
+        QCOMPARE(pinIn(f.env), certs.Fingerprint());
+        QVERIFY(!renewed.Log().contains(u"Login: user=<taro>"_qs));
+    }
+
+    void tlsFailuresEndTheLoginWithAMessage_data()
+    {
+        QTest::addColumn<ConnectionSecurity>("security");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("STLS refused") << ConnectionSecurity::StartTls
+                                      << u"> +OK ready\n< STLS\n> -ERR not here\nwait-close"_qs
+                                      << u"サーバーが STLS を受け付けませんでした (-ERR not here)。暗号化しないままログインはしません"_qs;
+        QTest::newRow("STLS answered by a bare +OK line") << ConnectionSecurity::StartTls
+                                      << u"> +OK ready\n< STLS\n>> +OK\\r\\nUSER\\r\\n\nwait-close"_qs
+                                      << u"TLS の確立"_qs;
+        QTest::newRow("plain server on the TLS port") << ConnectionSecurity::Ssl << u"> +OK ready\nwait-close"_qs
+                                                      << u"TLS の確立に失敗しました"_qs;
+        QTest::newRow("handshake cut short") << ConnectionSecurity::Ssl << u"pause 100\nclose"_qs
+                                             << u"TLS の確立"_qs;
+        QTest::newRow("server silent during the handshake") << ConnectionSecurity::Ssl << u"wait-close"_qs
+                                                            << u"TLS の確立がタイムアウトしました"_qs;
+    }
+    void tlsFailuresEndTheLoginWithAMessage()
+    {
+        QFETCH(ConnectionSecurity, security);
+        QFETCH(QString, script);
+        QFETCH(QString, message);
+        MailboxFixture f;
+        f.window->WSock->SetConnectTimeout(2000);
+        f.server.AddConnection(script);
+        QElapsedTimer t;
+        t.start();
+        f.Login(f.server.HostText(), u"taro"_qs, u"secret pw"_qs, security);
+        QVERIFY(t.elapsed() < 8000);
+        QVERIFY(!f.LoggedIn());
+        QVERIFY(!f.dialog.accepted);
+        QVERIFY(f.dialog.okEnabledAfter);
+        QVERIFY(f.window->BtnLogIn->isEnabled());
+        QCOMPARE(f.env.boxes.size(), 1);
+        QVERIFY2(f.env.boxes[0].text.startsWith(message) || f.env.boxes[0].text.contains(message),
+                 qPrintable(f.env.boxes[0].text));
+        QVERIFY(!f.server.Received().contains("USER"));
+        QVERIFY(!f.server.Received().contains("secret pw"));
+        QTRY_VERIFY(!f.server.ClientConnected());
+    }
+
+    void securityFollowsTheChosenServer()
+    {
+        MailboxFixture f("[POP3]\r\nPOP3Server01=pop.a.example\r\nSecurity01=STARTTLS\r\n"
+                         "POP3Server02=pop.b.example\r\nPOP3Server03=pop.c.example\r\nSecurity03=ssl\r\n");
+        FrmLogin dialog(f.window.get());
+        QCOMPARE(dialog.Security(), ConnectionSecurity::Ssl);  // the prompt text is a new server
+        const struct { QString server; ConnectionSecurity security; } rows[] = {
+            {u"pop.a.example"_qs, ConnectionSecurity::StartTls},
+            {u"pop.b.example"_qs, ConnectionSecurity::None},  // no key: as before
+            {u"pop.c.example"_qs, ConnectionSecurity::Ssl},
+            {u"pop.new.example"_qs, ConnectionSecurity::Ssl},
+        };
+        for (const auto &row : rows) {
+            dialog.CmbServer->setEditText(row.server);
+            QCOMPARE(dialog.Security(), row.security);
+        }
+        dialog.CmbServer->setCurrentIndex(0);
+        QCOMPARE(dialog.Security(), ConnectionSecurity::StartTls);
+    }
+
+    void nextDialogOffersTheLastSecurity()
+    {
+        MailboxFixture f;
+        f.server.AddConnection(MailboxFixture::LoginScript());
+        f.Login(f.server.HostText());
+        QVERIFY(f.LoggedIn());
+        f.Login(QString(), QString(), QString(), std::nullopt);
+        QCOMPARE(f.dialog.server, f.server.HostText());
+        QCOMPARE(f.dialog.security, ConnectionSecurity::None);
+    }
+};
+
+QTEST_MAIN(TestPop3Tls)
+#include "tst_pop3tls.moc"
