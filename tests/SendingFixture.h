@@ -17,6 +17,7 @@ struct SendingFixture {
     // Keys in extraIni come first and so win over the defaults here.
     explicit SendingFixture(const QByteArray &extraIni = QByteArray(), const QByteArray &sig = "--\r\nTaro")
     {
+        ModSMTP::SessionPassword.clear();
         env.WriteFile(QStringLiteral("SMTP.Ini"),
                       "[SMTP]\r\n" + extraIni + "Server=" + server.HostText().toLatin1() + "\r\nHello=myhost\r\nTimeout=5\r\n");
         env.WriteFile(QStringLiteral("Sig.Txt"), sig);

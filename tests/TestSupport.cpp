@@ -20,12 +20,25 @@ TestEnvironment::TestEnvironment()
         answers.pop_front();
         return answer;
     });
+    Prompts::SetPasswordResponder([this](const Prompts::PasswordRequest &request) {
+        passwordRequests.append(request);
+        if (passwords.empty())
+            return Prompts::PasswordAnswer();
+        const Prompts::PasswordAnswer answer = passwords.front();
+        passwords.pop_front();
+        return answer;
+    });
+    // The tests never reach the desktop's own secret store: only a test that
+    // brings a private one (tests/with_keyring.sh) keeps its session bus.
+    if (!qEnvironmentVariableIsSet("OMBRIX_TEST_KEYRING"))
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 TestEnvironment::~TestEnvironment()
 {
     Prompts::SetResponder(nullptr);
     Prompts::SetModalRunner(nullptr);
+    Prompts::SetPasswordResponder(nullptr);
     SetEndHandler(nullptr);
     ResetEndRequest();
     qunsetenv(DataFolderVariable);

@@ -28,6 +28,11 @@ public:
     std::deque<bool> answers;
     QStringList BoxTexts() const;
 
+    // The password dialogs shown so far, and the answers for the coming ones
+    // (cancelled when none is left).
+    QList<Prompts::PasswordRequest> passwordRequests;
+    std::deque<Prompts::PasswordAnswer> passwords;
+
     int endRequests = 0;
 
 private:

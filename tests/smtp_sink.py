@@ -44,18 +44,18 @@ class Sink:
               and auth_data.login.decode() == self.user and auth_data.password.decode() == self.password)
         login = auth_data.login.decode(errors="replace") if isinstance(auth_data, LoginPassword) else "?"
         self.note_auth(mechanism, login, ok)
-        return AuthResult(success=ok)
+        return AuthResult(success=ok, handled=False)
 
     async def auth_CRAM__MD5(self, server, args):
         challenge = ("<%d.%d@sink>" % (os.getpid(), self.count)).encode()
         response = await server.challenge_auth(challenge)
         if not isinstance(response, bytes) or b" " not in response:
-            return AuthResult(success=False)
+            return AuthResult(success=False, handled=False)
         login, digest = response.rsplit(b" ", 1)
         expected = hmac.new(self.password.encode(), challenge, hashlib.md5).hexdigest().encode()
         ok = login.decode() == self.user and hmac.compare_digest(digest, expected)
         self.note_auth("CRAM-MD5", login.decode(errors="replace"), ok)
-        return AuthResult(success=ok, auth_data=login)
+        return AuthResult(success=ok, handled=False, auth_data=login)
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if address.startswith("refuse"):
@@ -68,7 +68,8 @@ class Sink:
         base = os.path.join(self.folder, str(self.count))
         with open(base + ".json", "w") as f:
             json.dump({"mail_from": envelope.mail_from, "rcpt_tos": envelope.rcpt_tos,
-                       "helo": session.host_name, "tls": session.ssl is not None,
+                       "helo": session.host_name,
+                       "tls": server.transport.get_extra_info("ssl_object") is not None,
                        "authenticated": bool(session.authenticated)}, f)
         # Written last: a test that sees the .eml file finds the envelope beside it.
         with open(base + ".tmp", "wb") as f:

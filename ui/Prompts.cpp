@@ -1,5 +1,7 @@
 #include "Prompts.h"
 
+#include "PasswordDialog.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QMessageBox>
@@ -19,6 +21,12 @@ Responder &responder()
 ModalRunner &modalRunner()
 {
     static ModalRunner r;
+    return r;
+}
+
+PasswordResponder &passwordResponder()
+{
+    static PasswordResponder r;
     return r;
 }
 
@@ -71,6 +79,25 @@ bool Ask(QWidget *parent, const QString &text, Icon icon, bool defaultYes)
     return present(parent, Box{text, icon, true, defaultYes});
 }
 
+PasswordAnswer AskPassword(QWidget *parent, const PasswordRequest &request)
+{
+    if (passwordResponder())
+        return passwordResponder()(request);
+    if (qEnvironmentVariableIsSet("OMBRIX_PROMPT_ANSWERS")) {
+        // A password never comes through the environment.
+        std::fprintf(stderr, "prompt: %s -> cancelled\n", request.text.toUtf8().constData());
+        return {};
+    }
+    PasswordDialog dialog(parent, request.text, request.canRemember, request.whyNotRemember);
+    PasswordAnswer answer;
+    answer.given = dialog.exec() == QDialog::Accepted;
+    if (answer.given) {
+        answer.password = dialog.EdtPass->text();
+        answer.remember = request.canRemember && dialog.ChkRemember->isChecked();
+    }
+    return answer;
+}
+
 int RunModal(QDialog *dialog)
 {
     if (modalRunner())
@@ -80,5 +107,6 @@ int RunModal(QDialog *dialog)
 
 void SetResponder(Responder r) { responder() = std::move(r); }
 void SetModalRunner(ModalRunner r) { modalRunner() = std::move(r); }
+void SetPasswordResponder(PasswordResponder r) { passwordResponder() = std::move(r); }
 
 } // namespace Prompts

@@ -22,10 +22,24 @@ struct Box {
     bool defaultYes = false;  // the default button of a question
 };
 
+// A password asked in a masked dialog, with the choice to remember it.
+struct PasswordRequest {
+    QString text;            // what the password is for
+    bool canRemember = false;
+    QString whyNotRemember;  // shown when remembering is not offered
+};
+struct PasswordAnswer {
+    bool given = false;      // false: cancelled
+    QString password;
+    bool remember = false;
+};
+
 // An OK box.
 void Show(QWidget *parent, const QString &text, Icon icon);
 // A Yes/No box; true for Yes.
 bool Ask(QWidget *parent, const QString &text, Icon icon, bool defaultYes);
+// Asks for a password; a program answered through the environment gets none.
+PasswordAnswer AskPassword(QWidget *parent, const PasswordRequest &request);
 // Shows a dialog modally and returns its result code.
 int RunModal(QDialog *dialog);
 
@@ -35,5 +49,7 @@ using Responder = std::function<bool(const Box &)>;
 using ModalRunner = std::function<int(QDialog *)>;
 void SetResponder(Responder responder);
 void SetModalRunner(ModalRunner runner);
+using PasswordResponder = std::function<PasswordAnswer(const PasswordRequest &)>;
+void SetPasswordResponder(PasswordResponder responder);
 
 } // namespace Prompts

@@ -5,6 +5,16 @@
 
 namespace ModSMTP {
 
+int DefaultPort(ConnectionSecurity security)
+{
+    switch (security) {
+    case ConnectionSecurity::Ssl: return 465;
+    case ConnectionSecurity::StartTls: return 587;
+    case ConnectionSecurity::None: break;
+    }
+    return 25;
+}
+
 QString IniPath()
 {
     return DataPath(QStringLiteral("SMTP.Ini"));

@@ -1,6 +1,8 @@
 // Program-wide state and helpers of the sending program.
 #pragma once
 
+#include "TlsTrust.h"
+
 #include <QString>
 
 namespace ModSMTP {
@@ -12,6 +14,12 @@ inline bool Interactive = false;
 // The program's arguments joined by single blanks: the hand-off from the
 // mailbox program, or empty when the user started the program.
 inline QString ArgumentText;
+
+// The SMTP password of this run: memory only, never written anywhere.
+inline QString SessionPassword;
+
+// 465 for TLS from the first byte, 587 for STARTTLS, 25 without TLS.
+int DefaultPort(ConnectionSecurity security);
 
 QString IniPath();
 // One key of section "SMTP" of SMTP.Ini, read into a buffer of `bufferSize` bytes.

@@ -15,6 +15,7 @@ SmtpEngine::SmtpEngine(SocketControl *socket, View *view, QObject *parent)
     connect(socket_, &SocketControl::SendProgress, this, [this] { ++watch_.activity; });
     connect(socket_, &SocketControl::CloseEvent, this, &SmtpEngine::WSock_Close);
     connect(socket_, &SocketControl::Error, this, &SmtpEngine::WSock_Error);
+    connect(socket_, &SocketControl::EncryptedEvent, this, &SmtpEngine::WSock_Encrypted);
 }
 
 void SmtpEngine::waitFor(const std::function<bool()> &done, const QString &what)
@@ -26,14 +27,17 @@ void SmtpEngine::waitFor(const std::function<bool()> &done, const QString &what)
     throw SmtpFailure(failure);
 }
 
-SmtpReply SmtpEngine::Connect(const QString &server)
+SmtpReply SmtpEngine::Connect(const QString &server, int defaultPort, bool tlsFromStart, const QString &pin)
 {
     PendingCommand = SmtpNone;
     watch_.lost = false;
     received_.clear();
     replies_.clear();
+    Encrypted = false;
+    socket_->SetTls(tlsFromStart);
+    socket_->SetPinnedFingerprint(pin);
     socket_->SetRemoteHost(server.trimmed());
-    socket_->SetRemotePort(25);
+    socket_->SetRemotePort(defaultPort);
     socket_->Connect();
     Connected = false;
     view_->SetStatus(QStringLiteral("コネクト待ち"));
@@ -43,11 +47,11 @@ SmtpReply SmtpEngine::Connect(const QString &server)
     return WaitReply();  // the greeting
 }
 
-SmtpReply SmtpEngine::CommandStep(const QByteArray &line, int code, const QString &status)
+SmtpReply SmtpEngine::CommandStep(const QByteArray &line, int code, const QString &status, const QString &logText)
 {
     view_->SetStatus(status);
     PendingCommand = code;
-    view_->AppendLog(Codes::fromSjis(line));
+    view_->AppendLog(logText.isNull() ? Codes::fromSjis(line) : logText);
     socket_->SendData(line);
     WaitSendComplete();
     return WaitReply();
@@ -97,8 +101,10 @@ void SmtpEngine::WSock_DataArrival(qint64)
     socket_->GetData(data, 8, socket_->BytesReceived());
     ++watch_.activity;
     static const char *const statuses[] = {"HELO コマンドの応答受信", "MAIL FROM コマンドの応答受信",
-                                           "RCPT TO コマンドの応答受信", "DATA コマンドの応答受信"};
-    if (PendingCommand >= 0 && PendingCommand <= 3)
+                                           "RCPT TO コマンドの応答受信", "DATA コマンドの応答受信",
+                                           "EHLO コマンドの応答受信", "STARTTLS コマンドの応答受信",
+                                           "AUTH コマンドの応答受信"};
+    if (PendingCommand >= 0 && PendingCommand <= 6)
         view_->SetStatus(QString::fromUtf8(statuses[PendingCommand]));
     else if (PendingCommand == SmtpQuit)
         view_->SetStatus(QStringLiteral("QUIT コマンドの応答受信"));

@@ -8,6 +8,9 @@
 // as it came. No wait hangs: a wait ends on the Error or Close event, or after
 // SMTP.Ini [SMTP] Timeout seconds in which nothing arrived, and throws
 // SmtpFailure with a text that says what happened.
+//
+// TLS (SmtpTls.cpp): the connection is TLS from the first byte, or becomes TLS
+// after STARTTLS (RFC 3207); bytes that came in the clear before it are dropped.
 #pragma once
 
 #include "ConnectionWait.h"
@@ -35,7 +38,8 @@ public:
 };
 
 // Codes of PendingCommand.
-enum SmtpCommand { SmtpNone = -1, SmtpHelo = 0, SmtpMailFrom = 1, SmtpRcptTo = 2, SmtpData = 3, SmtpQuit = 7 };
+enum SmtpCommand { SmtpNone = -1, SmtpHelo = 0, SmtpMailFrom = 1, SmtpRcptTo = 2, SmtpData = 3, SmtpEhlo = 4,
+                   SmtpStartTls = 5, SmtpAuth = 6, SmtpQuit = 7 };
 
 class SmtpEngine : public QObject {
     Q_OBJECT
@@ -51,10 +55,19 @@ public:
     int PendingCommand = SmtpNone;
     int TimeoutSeconds = 60;
 
-    // Connects to the server (port 25 unless the text names another) and returns its greeting.
-    SmtpReply Connect(const QString &server);
+    // Connects to the server (defaultPort unless the text names another) and
+    // returns its greeting. With tlsFromStart the greeting comes over TLS; `pin`
+    // is the fingerprint the user trusts for the server's certificate.
+    SmtpReply Connect(const QString &server, int defaultPort = 25, bool tlsFromStart = false,
+                      const QString &pin = QString());
     // One command step: status, code, log, write, send wait, the whole reply.
-    SmtpReply CommandStep(const QByteArray &line, int code, const QString &status);
+    // A line that carries a secret is logged as logText instead.
+    SmtpReply CommandStep(const QByteArray &line, int code, const QString &status,
+                          const QString &logText = QString());
+    // After the server's 220 to STARTTLS: TLS over the open connection; throws
+    // SmtpFailure when it does not come up.
+    void StartTls();
+    bool Encrypted = false;
     // Writes bytes without logging them and waits until they are written.
     void SendText(const QByteArray &bytes);
     void WaitSendComplete();
@@ -67,6 +80,7 @@ public:
     void WSock_DataArrival(qint64 bytesTotal);
     void WSock_SendComplete();
     void WSock_Close();
+    void WSock_Encrypted();
     void WSock_Error(int number, const QString &description, qint32 scode, const QString &source,
                      const QString &helpFile, qint32 helpContext, bool *cancelDisplay);
 

@@ -113,6 +113,9 @@ void FrmSMTP::Form_Load()
     MessageIDTail = ModSMTP::ReadSetting(QStringLiteral("MessageID"), QStringLiteral(" "), 256).trimmed();
     BccAddress = ModSMTP::ReadSetting(QStringLiteral("Bcc"), QStringLiteral(" "), 256).trimmed();
     HelloName = ModSMTP::ReadSetting(QStringLiteral("Hello"), QStringLiteral("halvek"), 256).trimmed();
+    Security = SecurityFromText(ModSMTP::ReadSetting(QStringLiteral("Security"), QStringLiteral("NONE"), 128),
+                                ConnectionSecurity::None);
+    SmtpUser = ModSMTP::ReadSetting(QStringLiteral("User"), QString(), 256).trimmed();
     bool ok = false;
     const int timeout = ModSMTP::ReadSetting(QStringLiteral("Timeout"), QStringLiteral("60"), 128).trimmed().toInt(&ok);
     Engine->TimeoutSeconds = ok && timeout > 0 ? timeout : 60;

@@ -6,8 +6,10 @@
 // Unloading it (close box, end button, Esc) ends the program at once.
 #pragma once
 
+#include "EhloExtensions.h"
 #include "FixedWindow.h"
 #include "MultiLineBox.h"
+#include "SmtpAuth.h"
 #include "SmtpEngine.h"
 #include "SocketControl.h"
 
@@ -47,6 +49,8 @@ public:
     QString HelloName;
     QString MessageIDTail;
     QString BccAddress;
+    ConnectionSecurity Security = ConnectionSecurity::None;  // SMTP.Ini Security
+    QString SmtpUser;                                        // SMTP.Ini User; empty: no AUTH
     // The body as it was before conversion, put back when a mail does not go out.
     QString SavedBody;
 
@@ -90,5 +94,13 @@ private:
     // The transaction after the checks; true when the server accepted the mail.
     bool sendTransaction(bool interactive);
     void writeNotSent(const QString &value);
+    // The session up to MAIL FROM (FrmSMTPSession.cpp): connection, TLS with the
+    // trust question, EHLO or HELO, STARTTLS, AUTH. Empty when it is ready;
+    // otherwise why the mail cannot go out.
+    QString openSession();
+    QString greetServer(const QString &host, EhloExtensions *extensions);
+    QString authenticate(const QString &host, const EhloExtensions &extensions);
+    // Runs one AUTH exchange with the password; the server's last reply.
+    SmtpReply runAuth(AuthMechanism mechanism, const QString &password);
     bool sending_ = false;  // a transaction is running: a second one would share its socket
 };

@@ -151,17 +151,12 @@ bool FrmSMTP::sendTransaction(bool interactive)
         return Engine->CommandStep(Codes::toSjis(line + QStringLiteral("\r\n")), code, status);
     };
     try {
-        const SmtpReply greeting = Engine->Connect(EdtSMTPIP->text());
-        if (!greeting.IsPositive())
-            return fail(greeting.OneLine());
-        for (const auto &[line, code, status] : {
-                 std::tuple{QStringLiteral("HELO ") + HelloName, int(SmtpHelo), QStringLiteral("HELO コマンド送信")},
-                 std::tuple{QStringLiteral("MAIL FROM:<") + EdtBcc->text().trimmed() + u'>', int(SmtpMailFrom),
-                            QStringLiteral("MAIL FROM コマンド送信")}}) {
-            const SmtpReply reply = command(line, code, status);
-            if (!reply.IsPositive())
-                return fail(reply.OneLine());
-        }
+        if (const QString why = openSession(); !why.isEmpty())
+            return fail(why);
+        const SmtpReply from = command(QStringLiteral("MAIL FROM:<") + EdtBcc->text().trimmed() + u'>', SmtpMailFrom,
+                                       QStringLiteral("MAIL FROM コマンド送信"));
+        if (!from.IsPositive())
+            return fail(from.OneLine());
         if (interactive || EdtHead->Text().trimmed().isEmpty())
             SetHeader();
         const SmtpReply to = command(QStringLiteral("RCPT TO:<") + ExtractAddress(CmbTo->currentText()) + u'>',

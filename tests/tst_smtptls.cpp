@@ -1,0 +1,252 @@
+// The sending program as a submission client: a real aiosmtpd with STARTTLS
+// required or TLS from the first byte and AUTH for one user, the password
+// dialog of the run, and the refusals, each against a fake server.
+#include "CertificatePins.h"
+#include "HandOff.h"
+#include "IniFile.h"
+#include "SendingFixture.h"
+#include "SmtpSink.h"
+#include "TcpRelay.h"
+#include "TestCertificates.h"
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QTest>
+
+namespace {
+
+const QString SmtpPassword = QStringLiteral("smtp pw 秘密");
+
+Prompts::PasswordAnswer typed(const QString &password, bool remember = false)
+{
+    return {true, password, remember};
+}
+
+QByteArray iniFor(const QString &server, const QString &security, const QString &user)
+{
+    return (u"Server="_qs + server + u"\r\nSecurity="_qs + security + u"\r\nUser="_qs + user + u"\r\n"_qs).toUtf8();
+}
+
+// The ways the password could go out: as typed, and in base64 as PLAIN and LOGIN carry it.
+QList<QByteArray> passwordForms(const QString &user, const QString &password)
+{
+    return {password.toUtf8(), password.toUtf8().toBase64(), ('\0' + user.toUtf8() + '\0' + password.toUtf8()).toBase64()};
+}
+
+} // namespace
+
+class TestSmtpTls : public QObject {
+    Q_OBJECT
+private slots:
+    void sendsOverTlsWithAuth_data()
+    {
+        QTest::addColumn<int>("tls");
+        QTest::addColumn<QString>("security");
+        QTest::addColumn<QString>("mechanisms");
+        QTest::addColumn<QString>("authLine");
+        QTest::newRow("STARTTLS on submission, PLAIN") << int(SmtpSink::Options::StartTls) << u"STARTTLS"_qs
+                                                      << u"PLAIN,LOGIN"_qs << u"AUTH PLAIN ******"_qs;
+        QTest::newRow("STARTTLS on submission, LOGIN only") << int(SmtpSink::Options::StartTls) << u"starttls"_qs
+                                                           << u"LOGIN"_qs << u"AUTH LOGIN"_qs;
+        QTest::newRow("TLS from the first byte, PLAIN") << int(SmtpSink::Options::Implicit) << u"SSL"_qs
+                                                       << u"PLAIN,LOGIN"_qs << u"AUTH PLAIN ******"_qs;
+    }
+    void sendsOverTlsWithAuth()
+    {
+        QFETCH(int, tls);
+        QFETCH(QString, security);
+        QFETCH(QString, mechanisms);
+        QFETCH(QString, authLine);
+        TestCertificates certs;
+        QVERIFY2(certs.Error().isEmpty(), qPrintable(certs.Error()));
+        SmtpSink::Options options;
+        options.tls = SmtpSink::Options::Tls(tls);
+        options.certificates = &certs;
+        options.user = u"taro"_qs;
+        options.password = SmtpPassword;
+        options.mechanisms = mechanisms;
+        SmtpSink sink(options);
+        QVERIFY2(sink.StartError().isEmpty(), qPrintable(sink.StartError()));
+        TcpRelay wire(sink.Port());
+        SendingFixture f(iniFor(wire.HostText(), security, u"taro"_qs));
+        f.env.answers = {true};  // trust the test's authority; then the send's own confirmation
+        f.env.passwords = {typed(SmtpPassword)};
+        f.Fill(u"hanako@y.jp"_qs, u"taro@x.jp"_qs, u"暗号"_qs, u"本文です"_qs);
+        f.window->BtnSend->click();
+        QVERIFY2(sink.WaitForMail(1), qPrintable(f.window->EdtLog->Text() + f.env.BoxTexts().join(u'\n')));
+        QCOMPARE(f.env.boxes.size(), 2);
+        QVERIFY(f.env.boxes[0].text.contains(certs.Fingerprint()));
+        QCOMPARE(CertificatePins::Pinned(f.env.Path(u"SMTP.Ini"_qs), u"127.0.0.1"_qs), certs.Fingerprint());
+        QCOMPARE(f.env.passwordRequests.size(), 1);
+        QVERIFY(f.env.passwordRequests[0].text.contains(u"taro"_qs));
+        QVERIFY(!f.env.passwordRequests[0].canRemember);  // no secret store runs in this test
+        QVERIFY(!f.env.passwordRequests[0].whyNotRemember.isEmpty());
+        QCOMPARE(sink.Envelope(1)[u"tls"_qs].toBool(), true);
+        QCOMPARE(sink.Envelope(1)[u"authenticated"_qs].toBool(), true);
+        QVERIFY(sink.AuthLog().endsWith(u" taro ok\n"_qs));
+        QCOMPARE(sink.Read(1)[u"Subject"_qs].toString(), u"暗号"_qs);
+        const QString log = f.window->EdtLog->Text();
+        QVERIFY2(log.contains(authLine), qPrintable(log));
+        QVERIFY(log.contains(u"TLS 1.3 で暗号化しました"_qs));
+        QVERIFY(f.statuses.contains(u"送信完了"_qs));
+
+        // Another mail in the same run: no question, no password dialog.
+        f.env.boxes.clear();
+        f.Fill(u"hanako@y.jp"_qs, u"taro@x.jp"_qs, u"二通目"_qs, u"本文"_qs);
+        f.window->BtnSend->click();
+        QVERIFY(sink.WaitForMail(2));
+        QCOMPARE(f.env.BoxTexts(), QStringList{u"この内容で送信します "_qs});
+        QCOMPARE(f.env.passwordRequests.size(), 1);
+
+        for (const QByteArray &form : passwordForms(u"taro"_qs, SmtpPassword)) {
+            QVERIFY(!wire.FromClients().contains(form));
+            QVERIFY(!f.window->EdtLog->Text().toUtf8().contains(form));
+            QVERIFY(!f.env.ReadFile(u"SMTP.Ini"_qs).contains(form));
+        }
+        QVERIFY(!wire.FromClients().contains("AUTH"));
+        QVERIFY(!wire.FromClients().contains("hanako@y.jp"));
+    }
+
+    void refusedAuthIsReportedAndNothingIsSent()
+    {
+        TestCertificates certs;
+        SmtpSink::Options options;
+        options.tls = SmtpSink::Options::StartTls;
+        options.certificates = &certs;
+        options.user = u"taro"_qs;
+        options.password = SmtpPassword;
+        SmtpSink sink(options);
+        QVERIFY2(sink.StartError().isEmpty(), qPrintable(sink.StartError()));
+        SendingFixture f(iniFor(sink.HostText(), u"STARTTLS"_qs, u"taro"_qs));
+        CertificatePins::Pin(f.env.Path(u"SMTP.Ini"_qs), u"127.0.0.1"_qs, certs.Fingerprint());
+        f.env.passwords = {typed(u"wrong"_qs)};
+        f.Fill(u"hanako@y.jp"_qs, u"taro@x.jp"_qs, u"件名"_qs, u"元の本文"_qs);
+        f.window->BtnSend->click();
+        QCOMPARE(f.env.BoxTexts(),
+                 QStringList{u"メイルは送信されませんでした: 認証を拒否されました: 535 5.7.8 Authentication credentials invalid"_qs});
+        QCOMPARE(f.window->EdtBun->Text(), u"元の本文"_qs);
+        QCOMPARE(sink.MailCount(), 0);
+        QCOMPARE(sink.AuthLog(), u"PLAIN taro refused\n"_qs);
+        QVERIFY(ModSMTP::SessionPassword.isEmpty());
+        QVERIFY(!f.window->WSock->IsOpen());
+
+        // The next send asks again, and the right password goes through.
+        f.env.boxes.clear();
+        f.env.passwords = {typed(SmtpPassword)};
+        f.window->BtnSend->click();
+        QVERIFY(sink.WaitForMail(1));
+        QCOMPARE(f.env.passwordRequests.size(), 2);
+    }
+
+    void refusalsStopTheSendWithAMessage_data()
+    {
+        QTest::addColumn<QString>("security");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("STARTTLS not offered")
+            << u"STARTTLS"_qs << u"> 220 fake ESMTP\n< EHLO myhost\n> 250-fake\n> 250 AUTH PLAIN\n< QUIT\n> 221 bye"_qs
+            << u"サーバーが STARTTLS を提供していません。暗号化しないままでは送信しません"_qs;
+        QTest::newRow("STARTTLS refused")
+            << u"STARTTLS"_qs
+            << u"> 220 fake ESMTP\n< EHLO myhost\n> 250-fake\n> 250 STARTTLS\n< STARTTLS\n> 454 4.7.0 not now\n< QUIT\n> 221 bye"_qs
+            << u"サーバーが STARTTLS を受け付けませんでした: 454 4.7.0 not now"_qs;
+        QTest::newRow("only PLAIN and LOGIN in the clear")
+            << u"NONE"_qs << u"> 220 fake ESMTP\n< EHLO myhost\n> 250-fake\n> 250 AUTH PLAIN LOGIN\n< QUIT\n> 221 bye"_qs
+            << u"暗号化されていない接続では、パスワードを送れません"_qs;
+        QTest::newRow("plain server on the TLS port") << u"SSL"_qs << u"> 220 fake ESMTP\nwait-close"_qs
+                                                      << u"TLS の確立に失敗しました"_qs;
+        QTest::newRow("handshake cut short") << u"SSL"_qs << u"pause 100\nclose"_qs << u"TLS の確立"_qs;
+        QTest::newRow("server silent during the handshake") << u"SSL"_qs << u"wait-close"_qs
+                                                            << u"TLS の確立がタイムアウトしました"_qs;
+        QTest::newRow("TLS does not come up after STARTTLS")
+            << u"STARTTLS"_qs
+            << u"> 220 fake ESMTP\n< EHLO myhost\n> 250-fake\n> 250 STARTTLS\n< STARTTLS\n>> 220 go\\r\\n250 injected\\r\\n\nwait-close"_qs
+            << u"TLS の確立"_qs;
+    }
+    void refusalsStopTheSendWithAMessage()
+    {
+        QFETCH(QString, security);
+        QFETCH(QString, script);
+        QFETCH(QString, message);
+        SendingFixture f(u"Security="_qs.toUtf8() + security.toUtf8() + "\r\nUser=taro\r\n");
+        f.window->WSock->SetConnectTimeout(2000);
+        f.server.AddConnection(script);
+        f.env.passwords = {typed(SmtpPassword)};
+        f.Fill(u"hanako@y.jp"_qs, u"taro@x.jp"_qs, u"件名"_qs, u"元の本文"_qs);
+        QElapsedTimer t;
+        t.start();
+        f.window->BtnSend->click();
+        QVERIFY(t.elapsed() < 8000);
+        QCOMPARE(f.env.boxes.size(), 1);
+        QVERIFY2(f.env.boxes[0].text.startsWith(u"メイルは送信されませんでした: "_qs + message),
+                 qPrintable(f.env.boxes[0].text));
+        QCOMPARE(f.window->EdtBun->Text(), u"元の本文"_qs);
+        QVERIFY(f.env.passwordRequests.isEmpty());
+        QCOMPARE(f.server.Failure(), QString());
+        for (const QByteArray &form : passwordForms(u"taro"_qs, SmtpPassword))
+            QVERIFY(!f.server.Received().contains(form));
+        QVERIFY(!f.server.Received().contains("MAIL FROM"));
+        QVERIFY(!f.server.Received().contains("AUTH"));
+        QTRY_VERIFY(!f.server.ClientConnected());
+    }
+
+    void cramMd5MayCarryThePasswordInTheClear()
+    {
+        // The example exchange of RFC 2195.
+        SendingFixture f("Security=NONE\r\nUser=tim\r\n");
+        f.server.AddConnection(u"> 220 fake ESMTP\n< EHLO myhost\n> 250-fake\n> 250 AUTH PLAIN LOGIN CRAM-MD5\n"
+                               u"< AUTH CRAM-MD5\n> 334 PDE4OTYuNjk3MTcwOTUyQHBvc3RvZmZpY2UucmVzdG9uLm1jaS5uZXQ+\n"
+                               u"< dGltIGI5MTNhNjAyYzdlZGE3YTQ5NWI0ZTZlNzMzNGQzODkw\n> 235 ok\n"
+                               u"< MAIL FROM:<taro@x.jp>\n> 250 OK\n< RCPT TO:<hanako@y.jp>\n> 250 OK\n"
+                               u"< DATA\n> 354 go\n< data\n> 250 ok\n< QUIT\n> 221 bye"_qs);
+        f.env.passwords = {typed(u"tanstaaftanstaaf"_qs)};
+        f.Fill(u"hanako@y.jp"_qs, u"taro@x.jp"_qs, u"件名"_qs, u"本文"_qs);
+        f.window->BtnSend->click();
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY(f.server.Finished());
+        QVERIFY(f.statuses.contains(u"送信完了"_qs));
+        QVERIFY(!f.server.Received().contains("tanstaaf"));
+        QVERIFY(f.window->EdtLog->Text().contains(u"AUTH CRAM-MD5\r\n334 PDE4"_qs));
+        QVERIFY(!f.window->EdtLog->Text().contains(u"dGltIGI5"_qs));
+    }
+
+    void passwordRefusedLaterIsAskedAgainInTheSameSend()
+    {
+        SendingFixture f("Security=NONE\r\nUser=tim\r\n");
+        const QString auth = u"> 220 fake ESMTP\n< EHLO myhost\n> 250-fake\n> 250 AUTH CRAM-MD5\n< AUTH CRAM-MD5\n> 334 PDE+\n< *\n"_qs;
+        const QString rest = u"< MAIL FROM:<taro@x.jp>\n> 250 OK\n< RCPT TO:<hanako@y.jp>\n> 250 OK\n"
+                             u"< DATA\n> 354 go\n< data\n> 250 ok\n< QUIT\n> 221 bye"_qs;
+        f.server.AddConnection(auth + u"> 235 ok\n"_qs + rest);
+        // The password of the run is refused the next time: asked again, once.
+        f.server.AddConnection(auth + u"> 535 5.7.8 changed\n< AUTH CRAM-MD5\n> 334 PDE+\n< *\n> 235 ok\n"_qs + rest);
+        f.env.passwords = {typed(u"old"_qs), typed(u"new"_qs)};
+        f.Fill(u"hanako@y.jp"_qs, u"taro@x.jp"_qs, u"件名"_qs, u"本文"_qs);
+        f.window->BtnSend->click();
+        QCOMPARE(f.env.passwordRequests.size(), 1);
+        f.Fill(u"hanako@y.jp"_qs, u"taro@x.jp"_qs, u"件名"_qs, u"本文"_qs);
+        f.window->BtnSend->click();
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY(f.server.Finished());
+        QCOMPARE(f.env.passwordRequests.size(), 2);
+        QCOMPARE(ModSMTP::SessionPassword, u"new"_qs);
+        QCOMPARE(f.server.MessageData().size(), 2);
+    }
+
+    void unattendedSendWithRefusedAuthBringsTheReplyBack()
+    {
+        SendingFixture f("Security=NONE\r\nUser=tim\r\n");
+        HandOff::WriteMailFile(f.env.Path(u"Mail.Tmp"_qs), u"\r\n了解です。"_qs, u"--\r\n山田"_qs);
+        f.server.AddConnection(u"> 220 fake ESMTP\n< EHLO myhost\n> 250-fake\n> 250 AUTH CRAM-MD5\n< AUTH CRAM-MD5\n"
+                               u"> 334 PDE+\n< *\n> 535 5.7.8 no\n< QUIT\n> 221 bye"_qs);
+        f.env.passwords = {typed(u"wrong"_qs)};
+        f.StartWithArguments(u"-FROM:taro@x.jp -TO:hanako@y.jp -SUBJECT:Re: 会議"_qs);
+        QTRY_COMPARE(f.env.endRequests, 1);
+        QCOMPARE(f.server.Failure(), QString());
+        QCOMPARE(f.env.passwordRequests.size(), 1);
+        QCOMPARE(f.env.BoxTexts(), QStringList{u"メイルは送信されませんでした: 認証を拒否されました: 535 5.7.8 no"_qs});
+        QCOMPARE(IniFile(f.env.Path(u"SMTP.Ini"_qs)).ReadString(HandOff::Section, HandOff::Key, QString(), 127), u"1"_qs);
+    }
+};
+
+QTEST_MAIN(TestSmtpTls)
+#include "tst_smtptls.moc"
