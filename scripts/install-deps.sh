@@ -13,12 +13,15 @@
 set -euo pipefail
 
 # Servers and Python for the demo; the Mincho font the windows use; Qt's
-# Japanese texts (message box buttons read はい / いいえ).
+# Japanese texts (message box buttons read はい / いいえ); qtkeychain-qt6-dev and
+# libsecret-1-0 for the remembered SMTP password in the desktop's secret store.
 packages=(g++ cmake ninja-build qt6-base-dev qt6-qpa-plugins libgl-dev fonts-ipafont-mincho
-          qt6-translations-l10n dovecot-pop3d python3 python3-aiosmtpd)
+          qt6-translations-l10n dovecot-pop3d python3 python3-aiosmtpd qtkeychain-qt6-dev libsecret-1-0)
 if [[ "${1:-}" == "--test" ]]; then
-    # nkf as a reference converter.
-    packages+=(nkf)
+    # nkf as a reference converter; openssl makes the tests' own certificates,
+    # and a private D-Bus session with gnome-keyring is the secret store of the
+    # password tests.
+    packages+=(nkf openssl dbus-daemon gnome-keyring)
 fi
 if [[ "${1:-}" == "--screenshots" ]]; then
     packages+=(xvfb)
