@@ -35,6 +35,7 @@ struct MailboxFixture {
         ModPOP3::LoginServer.clear();
         ModPOP3::LoginUser.clear();
         ModPOP3::LoginPassword.clear();
+        ModPOP3::PlainPasswordWarned = false;
         env.WriteFile(QStringLiteral("POP3.Ini"), pop3Ini);
         window = std::make_unique<FrmPOP3>();
         QObject::connect(window.get(), &FrmPOP3::StatusChanged,

@@ -8,6 +8,7 @@
 #include "TestCertificates.h"
 
 #include <QElapsedTimer>
+#include <QHostInfo>
 #include <QTest>
 
 namespace {
@@ -185,6 +186,32 @@ private slots:
         }
         dialog.CmbServer->setCurrentIndex(0);
         QCOMPARE(dialog.Security(), ConnectionSecurity::StartTls);
+    }
+
+    void unencryptedLoginToAnotherHostWarnsOnce()
+    {
+        // This machine's own name stands for a server elsewhere: a name, not a loopback address.
+        const QString name = QHostInfo::localHostName();
+        const QList<QHostAddress> addresses = QHostInfo::fromName(name).addresses();
+        if (!addresses.contains(QHostAddress(QHostAddress::LocalHost)))
+            QSKIP("the host name does not lead to 127.0.0.1 here");
+        MailboxFixture f;
+        const QString host = name + u':' + QString::number(f.server.Port());
+        const QString warning = u"注意: 暗号化なしの接続です。パスワードは暗号化されずに送られます"_qs;
+        for (int i = 0; i < 2; ++i) {
+            f.server.AddConnection(MailboxFixture::LoginScript() + u"< QUIT\n> +OK bye\nwait-close"_qs);
+            f.Login(host);
+            QVERIFY(f.LoggedIn());
+            f.window->BtnLogOut->click();
+        }
+        QCOMPARE(f.statuses.count(warning), 1);
+        QCOMPARE(f.Log().count(warning), 1);
+        // The loopback itself is no reason to warn.
+        MailboxFixture local;
+        local.server.AddConnection(MailboxFixture::LoginScript());
+        local.Login(local.server.HostText());
+        QVERIFY(local.LoggedIn());
+        QVERIFY(!local.statuses.contains(warning));
     }
 
     void nextDialogOffersTheLastSecurity()
