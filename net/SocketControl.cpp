@@ -83,7 +83,10 @@ void SocketControl::postError(int number, const QString &description)
 
 void SocketControl::onSocketError(QAbstractSocket::SocketError error)
 {
-    if (handshaking_ && socket_.state() == QAbstractSocket::ConnectedState) {
+    const bool tlsError = error == QAbstractSocket::SslHandshakeFailedError
+                          || error == QAbstractSocket::SslInternalError
+                          || error == QAbstractSocket::SslInvalidUserDataError;
+    if (handshaking_ && (socket_.state() == QAbstractSocket::ConnectedState || tlsError)) {
         handshakeError(error);
         return;
     }

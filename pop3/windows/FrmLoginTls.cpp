@@ -66,7 +66,8 @@ bool FrmLogin::connectSecurely(ConnectionSecurity security)
                     return true;  // a negative greeting ended the session: the login says so
                 if (security == ConnectionSecurity::StartTls)
                     engine.StartTls();
-            } catch (const WaitError &e) {
+            } catch (const std::exception &e) {
+                // The greeting or TLS did not come, or the connection went on the way.
                 up = false;
                 error = QString::fromStdString(e.what());
             }
