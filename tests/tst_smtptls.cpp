@@ -4,6 +4,7 @@
 #include "CertificatePins.h"
 #include "HandOff.h"
 #include "IniFile.h"
+#include "PasswordDialog.h"
 #include "SendingFixture.h"
 #include "SmtpSink.h"
 #include "TcpRelay.h"
@@ -230,6 +231,25 @@ private slots:
         QCOMPARE(f.env.passwordRequests.size(), 2);
         QCOMPARE(ModSMTP::SessionPassword, u"new"_qs);
         QCOMPARE(f.server.MessageData().size(), 2);
+    }
+
+    void passwordDialogIsMaskedAndSaysWhyItCannotRemember_data()
+    {
+        QTest::addColumn<bool>("canRemember");
+        QTest::newRow("a store runs") << true;
+        QTest::newRow("no store runs") << false;
+    }
+    void passwordDialogIsMaskedAndSaysWhyItCannotRemember()
+    {
+        QFETCH(bool, canRemember);
+        PasswordDialog dialog(nullptr, u"SMTP サーバー smtp.example.jp のユーザー taro のパスワードを入力して下さゐ"_qs,
+                              canRemember, u"パスワードの保管場所 (Secret Service) が動いていません"_qs);
+        QCOMPARE(dialog.windowTitle(), u"パスワード"_qs);
+        QCOMPARE(dialog.EdtPass->echoMode(), QLineEdit::Password);
+        QCOMPARE(dialog.ChkRemember->isEnabled(), canRemember);
+        QCOMPARE(dialog.LblRemember->isVisibleTo(&dialog), !canRemember);
+        QCOMPARE(dialog.BtnCancel->text(), u"キャンセル"_qs);
+        QVERIFY(dialog.BtnOK->isDefault());
     }
 
     void unattendedSendWithRefusedAuthBringsTheReplyBack()
