@@ -1,8 +1,9 @@
 // The login dialog: server, user name and password, then the login itself.
 //
 // Shown modally by the main window's login button. Its OK button connects to
-// the server (port 110 unless the server text names another), waits for the
-// greeting and runs USER, PASS and STAT through the command engine. The values
+// the server (port 995 for SSL/TLS, else 110, unless the server text names
+// another), waits for the greeting (and TLS after STLS) and runs USER, PASS and
+// STAT through the command engine. The values
 // of the attempt are remembered in memory only, for the next dialog.
 //
 // The security of the connection is chosen per server (CmbSecurity, on a row
