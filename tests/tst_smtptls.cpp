@@ -108,6 +108,33 @@ private slots:
         QVERIFY(!wire.FromClients().contains("hanako@y.jp"));
     }
 
+    void untrustedCertificateRefusedSendsNothing()
+    {
+        TestCertificates certs;
+        SmtpSink::Options options;
+        options.tls = SmtpSink::Options::Implicit;
+        options.certificates = &certs;
+        options.user = u"taro"_qs;
+        options.password = SmtpPassword;
+        SmtpSink sink(options);
+        QVERIFY2(sink.StartError().isEmpty(), qPrintable(sink.StartError()));
+        SendingFixture f(iniFor(sink.HostText(), u"SSL"_qs, u"taro"_qs));
+        // Another certificate was trusted for this server before.
+        CertificatePins::Pin(f.env.Path(u"SMTP.Ini"_qs), u"127.0.0.1"_qs, u"00:11:22"_qs);
+        f.env.answers = {false};
+        f.env.passwords = {typed(SmtpPassword)};
+        f.Fill(u"hanako@y.jp"_qs, u"taro@x.jp"_qs, u"件名"_qs, u"元の本文"_qs);
+        f.window->BtnSend->click();
+        QCOMPARE(f.env.boxes.size(), 2);
+        QVERIFY(f.env.boxes[0].text.startsWith(u"警告: このサーバーの証明書が、前に信頼したものから変わっています。"_qs));
+        QCOMPARE(f.env.boxes[1].text, u"メイルは送信されませんでした: 証明書を信頼しないため、送信を取り止めました"_qs);
+        QCOMPARE(f.window->EdtBun->Text(), u"元の本文"_qs);
+        QVERIFY(f.env.passwordRequests.isEmpty());
+        QCOMPARE(CertificatePins::Pinned(f.env.Path(u"SMTP.Ini"_qs), u"127.0.0.1"_qs), u"00:11:22"_qs);
+        QCOMPARE(sink.MailCount(), 0);
+        QVERIFY(sink.AuthLog().isEmpty());
+    }
+
     void refusedAuthIsReportedAndNothingIsSent()
     {
         TestCertificates certs;
