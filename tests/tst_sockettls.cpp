@@ -13,11 +13,11 @@
 
 namespace {
 
-QSslConfiguration serverConfiguration(const TestCertificates &certs)
+QSslConfiguration serverConfiguration(const TestCertificates &certs, const QString &name = QStringLiteral("server"))
 {
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.setLocalCertificate(QSslCertificate::fromPath(certs.CertFile()).value(0));
-    QFile key(certs.KeyFile());
+    config.setLocalCertificate(QSslCertificate::fromPath(certs.CertFile(name)).value(0));
+    QFile key(certs.KeyFile(name));
     key.open(QIODevice::ReadOnly);
     config.setPrivateKey(QSslKey(key.readAll(), QSsl::Ec));
     return config;
@@ -144,6 +144,21 @@ private slots:
         QTRY_VERIFY(!c.sock.IsOpen());
         QVERIFY(!c.events.contains(u"Connect"_qs));
         QVERIFY(!c.events.contains(u"Close"_qs));
+    }
+
+    void certificateForAnotherNameIsToldSo()
+    {
+        QVERIFY(certs.Make(QStringLiteral("elsewhere"), QStringLiteral("DNS:mail.example.test")));
+        QSslServer server;
+        server.setSslConfiguration(serverConfiguration(certs, QStringLiteral("elsewhere")));
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        Client c;
+        QVERIFY(!c.connectTls(server.serverPort(), QString()));
+        QCOMPARE(c.errorNumber, int(SckCertificateUntrusted));
+        QVERIFY(c.sock.Untrusted().has_value());
+        QVERIFY2(c.sock.Untrusted()->facts.problems.contains(u"証明書の名前がサーバー名と一致しません"_qs),
+                 qPrintable(c.sock.Untrusted()->facts.problems.join(u'/')));
+        QCOMPARE(c.sock.Untrusted()->facts.subject, u"elsewhere"_qs);
     }
 
     void startTlsDropsWhatCameInTheClear()
