@@ -1,0 +1,378 @@
+// GMime's headers come first: Qt's keyword macros clash with glib's.
+#include <gmime/gmime.h>
+
+#include "MimeView.h"
+
+#include "Codes.h"
+#include "HtmlText.h"
+#include "JapaneseDecode.h"
+
+#include <QSet>
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+template <typename T>
+struct GUnref {
+    void operator()(T *p) const { if (p) g_object_unref(p); }
+};
+template <typename T>
+using GPtr = std::unique_ptr<T, GUnref<T>>;
+
+struct GFree {
+    void operator()(char *p) const { g_free(p); }
+};
+using GString_ = std::unique_ptr<char, GFree>;
+
+void initGMime()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { g_mime_init(); });
+}
+
+QByteArray streamBytes(GMimeStream *stream)
+{
+    GByteArray *array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream));
+    return QByteArray(reinterpret_cast<const char *>(array->data), qsizetype(array->len));
+}
+
+QString lower(const char *s)
+{
+    return s ? QString::fromUtf8(s).toLower() : QString();
+}
+
+bool isJapaneseCharset(const QByteArray &name)
+{
+    static const char *const names[] = {"shift_jis", "shift-jis", "sjis", "x-sjis", "cp932", "windows-31j",
+                                        "ms_kanji", "csshiftjis", "x-ms-cp932", "euc-jp", "x-euc-jp", "eucjp",
+                                        "euc-jp-ms", "cp51932", "cseucpkdfmtjapanese", "csiso2022jp"};
+    if (name.startsWith("iso-2022-jp"))
+        return true;
+    for (const char *n : names)
+        if (name == n)
+            return true;
+    return false;
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    for (char c : bytes)
+        if (uchar(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// Decoded bytes of a text part to text, by the charset it declares.
+QString textOf(const QByteArray &bytes, const QByteArray &declared)
+{
+    QByteArray charset = declared.trimmed().toLower();
+    if (const qsizetype star = charset.indexOf('*'); star >= 0)
+        charset.truncate(star);  // RFC 2231 language suffix
+    QByteArray sjis;
+    if (isJapaneseCharset(charset) && CharsetToSjis(charset, bytes, &sjis))
+        return Codes::fromSjis(sjis);
+    if (charset.isEmpty() || charset == "us-ascii" || charset == "ascii" || isAscii(bytes)) {
+        if (isAscii(bytes))
+            return QString::fromLatin1(bytes);
+        return Codes::fromSjis(ReceivedToSjis(bytes));  // undeclared 8-bit text, recognised as always
+    }
+    if (charset == "utf-8" || charset == "utf8")
+        return Codes::decode("UTF-8", bytes);
+    GMimeFilter *filter = g_mime_filter_charset_new(charset.constData(), "UTF-8");
+    if (!filter)
+        return Codes::fromSjis(ReceivedToSjis(bytes));  // a charset nobody knows
+    GPtr<GMimeStream> mem(g_mime_stream_mem_new());
+    GPtr<GMimeStream> filtered(g_mime_stream_filter_new(mem.get()));
+    g_mime_stream_filter_add(GMIME_STREAM_FILTER(filtered.get()), filter);
+    g_object_unref(filter);
+    g_mime_stream_write(filtered.get(), bytes.constData(), size_t(bytes.size()));
+    g_mime_stream_flush(filtered.get());
+    return Codes::decode("UTF-8", streamBytes(mem.get()));
+}
+
+QString crlfLines(QString text)
+{
+    text.replace(u"\r\n"_qs, u"\n"_qs);
+    text.replace(u'\r', u'\n');
+    text.replace(u'\n', u"\r\n"_qs);
+    return text;
+}
+
+// The base64 text up to its first fault: a character outside the alphabet,
+// text after the padding, or a last group cut short. Empty `bad` when sound.
+QByteArray soundBase64(QByteArrayView encoded, bool *bad)
+{
+    QByteArray data;
+    data.reserve(encoded.size());
+    bool padded = false;
+    *bad = false;
+    for (char c : encoded) {
+        const uchar u = uchar(c);
+        if (u == ' ' || u == '\t' || u == '\r' || u == '\n')
+            continue;
+        const bool alphabet = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')
+                              || u == '+' || u == '/';
+        if (u == '=') {
+            padded = true;
+            data += c;
+            continue;
+        }
+        if (!alphabet || padded) {
+            *bad = true;
+            break;
+        }
+        data += c;
+    }
+    qsizetype whole = data.size() - data.size() % 4;
+    if (whole != data.size())
+        *bad = true;
+    data.truncate(whole);
+    return data;
+}
+
+// The boundaries whose closing line "--boundary--" the mail holds, found in one pass.
+QSet<QByteArray> closingBoundaries(const QByteArray &mail)
+{
+    QSet<QByteArray> found;
+    qsizetype pos = 0;
+    while (pos < mail.size()) {
+        qsizetype end = mail.indexOf('\n', pos);
+        if (end < 0)
+            end = mail.size();
+        QByteArrayView line = QByteArrayView(mail).sliced(pos, end - pos).trimmed();
+        if (line.size() > 4 && line.startsWith("--") && line.endsWith("--"))
+            found.insert(line.sliced(2, line.size() - 4).toByteArray());
+        pos = end + 1;
+    }
+    return found;
+}
+
+struct Walker {
+    const QByteArray &mail;
+    MimeView view;
+    QSet<QByteArray> closings = closingBoundaries(mail);
+    enum class Item { None, Text, Attachment } last = Item::None;
+
+    void add(const QString &text, Item kind)
+    {
+        if (!view.text.isEmpty() && (kind == Item::Text || last != kind))
+            view.text += u"\r\n"_qs;
+        view.text += text;
+        if (!view.text.endsWith(u"\r\n"_qs))
+            view.text += u"\r\n"_qs;
+        last = kind;
+    }
+    void damaged()
+    {
+        view.damaged = true;
+        view.text += DamagedLine() + u"\r\n"_qs;
+    }
+
+    // The part's bytes with the transfer encoding undone; `bad` when they could not be read whole.
+    QByteArray content(GMimePart *part, bool *bad)
+    {
+        *bad = false;
+        GMimeDataWrapper *wrapper = g_mime_part_get_content(part);
+        if (!wrapper)
+            return QByteArray();
+        GPtr<GMimeStream> out(g_mime_stream_mem_new());
+        if (g_mime_part_get_content_encoding(part) == GMIME_CONTENT_ENCODING_BASE64) {
+            GMimeStream *raw = g_mime_data_wrapper_get_stream(wrapper);
+            GPtr<GMimeStream> encoded(g_mime_stream_mem_new());
+            g_mime_stream_reset(raw);
+            g_mime_stream_write_to_stream(raw, encoded.get());
+            const QByteArray sound = soundBase64(streamBytes(encoded.get()), bad);
+            return QByteArray::fromBase64(sound);
+        }
+        g_mime_data_wrapper_write_to_stream(wrapper, out.get());
+        return streamBytes(out.get());
+    }
+
+    QString partText(GMimePart *part, bool html, bool *bad)
+    {
+        const QByteArray bytes = content(part, bad);
+        GMimeContentType *type = g_mime_object_get_content_type(GMIME_OBJECT(part));
+        const char *charset = g_mime_content_type_get_parameter(type, "charset");
+        const QString text = textOf(bytes, charset ? QByteArray(charset) : QByteArray());
+        return html ? HtmlToText(text) : crlfLines(text);
+    }
+
+    void attachment(GMimeObject *object)
+    {
+        MimeAttachment a;
+        GMimeContentType *type = g_mime_object_get_content_type(object);
+        a.contentType = type ? lower(GString_(g_mime_content_type_get_mime_type(type)).get()) : u"application/octet-stream"_qs;
+        if (GMIME_IS_PART(object)) {
+            GMimePart *part = GMIME_PART(object);
+            a.fileName = QString::fromUtf8(g_mime_part_get_filename(part));
+            a.bytes = content(part, &a.damaged);
+        } else if (GMIME_IS_MESSAGE_PART(object)) {
+            GMimeMessage *inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));
+            if (inner) {
+                GPtr<GMimeStream> out(g_mime_stream_mem_new());
+                g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, out.get());
+                a.bytes = streamBytes(out.get());
+                if (const char *subject = g_mime_message_get_subject(inner))
+                    a.fileName = QString::fromUtf8(subject) + u".eml"_qs;
+            }
+        }
+        view.attachments.append(a);
+        add(AttachmentLine(int(view.attachments.size()), a), Item::Attachment);
+        if (a.damaged)
+            damaged();
+    }
+
+    static bool isAttachmentDisposition(GMimeObject *object)
+    {
+        GMimeContentDisposition *d = g_mime_object_get_content_disposition(object);
+        return d && g_mime_content_disposition_is_attachment(d);
+    }
+
+    static bool isType(GMimeObject *object, const char *type, const char *subtype)
+    {
+        GMimeContentType *t = g_mime_object_get_content_type(object);
+        return t && g_mime_content_type_is_type(t, type, subtype);
+    }
+
+    void part(GMimeObject *object)
+    {
+        if (GMIME_IS_MULTIPART(object)) {
+            multipart(GMIME_MULTIPART(object));
+            return;
+        }
+        const bool plain = isType(object, "text", "plain");
+        const bool html = isType(object, "text", "html");
+        if (GMIME_IS_PART(object) && (plain || html) && !isAttachmentDisposition(object)) {
+            bool bad = false;
+            add(partText(GMIME_PART(object), html, &bad), Item::Text);
+            if (bad)
+                damaged();
+            return;
+        }
+        attachment(object);
+    }
+
+    // The closing boundary "--boundary--" must be there; without it the last part was cut.
+    bool closed(GMimeMultipart *multipart) const
+    {
+        const char *boundary = g_mime_multipart_get_boundary(multipart);
+        if (!boundary)
+            return false;
+        return closings.contains(QByteArray(boundary));
+    }
+
+    void multipart(GMimeMultipart *multipart)
+    {
+        const int count = g_mime_multipart_get_count(multipart);
+        GMimeObject *object = GMIME_OBJECT(multipart);
+        if (isType(object, "multipart", "alternative") && count > 0) {
+            GMimeObject *chosen = nullptr;
+            for (const char *subtype : {"plain", "html"}) {
+                for (int i = 0; i < count && !chosen; ++i) {
+                    GMimeObject *child = g_mime_multipart_get_part(multipart, i);
+                    if (isType(child, "text", subtype) && !isAttachmentDisposition(child))
+                        chosen = child;
+                }
+                // A nested multipart (HTML with its pictures) stands before a bare HTML part.
+                if (!chosen && std::string_view(subtype) == "plain")
+                    for (int i = 0; i < count && !chosen; ++i)
+                        if (GMIME_IS_MULTIPART(g_mime_multipart_get_part(multipart, i)))
+                            chosen = g_mime_multipart_get_part(multipart, i);
+            }
+            if (chosen) {
+                part(chosen);
+                if (!closed(multipart))
+                    damaged();
+                return;
+            }
+        }
+        for (int i = 0; i < count; ++i)
+            part(g_mime_multipart_get_part(multipart, i));
+        if (!closed(multipart))
+            damaged();
+    }
+};
+
+// A mail that reads the same without MIME decoding keeps the raw view.
+bool needsDecoding(GMimeObject *root)
+{
+    if (!root || !GMIME_IS_PART(root))
+        return root != nullptr;
+    GMimeContentType *type = g_mime_object_get_content_type(root);
+    if (!type || !g_mime_content_type_is_type(type, "text", "plain"))
+        return true;
+    const GMimeContentEncoding encoding = g_mime_part_get_content_encoding(GMIME_PART(root));
+    return encoding == GMIME_CONTENT_ENCODING_BASE64 || encoding == GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE
+           || encoding == GMIME_CONTENT_ENCODING_UUENCODE;
+}
+
+} // namespace
+
+MimeView BuildMimeView(const QByteArray &mail)
+{
+    if (mail.size() > MaxMimeMailBytes)
+        return MimeView();
+    Walker walker{mail, {}};
+    try {
+        initGMime();
+        GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(mail.constData(), size_t(mail.size())));
+        GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+        g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
+        GPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
+        if (!message)
+            return walker.view;
+        GMimeObject *root = g_mime_message_get_mime_part(message.get());
+        if (!needsDecoding(root))
+            return walker.view;
+        walker.part(root);
+        walker.view.readable = true;
+    } catch (const std::exception &) {
+        walker.view = MimeView();  // the raw view stays
+    }
+    return walker.view;
+}
+
+QString SizeText(qint64 bytes)
+{
+    if (bytes < 1024)
+        return QString::number(bytes) + u" B"_qs;
+    if (bytes < 1024 * 1024)
+        return QString::number(double(bytes) / 1024, 'f', 1) + u" KB"_qs;
+    return QString::number(double(bytes) / (1024 * 1024), 'f', 1) + u" MB"_qs;
+}
+
+QString AttachmentLine(int number, const MimeAttachment &a)
+{
+    const QString name = a.fileName.isEmpty() ? u"(名前なし)"_qs : a.fileName;
+    return u"[添付 "_qs + QString::number(number) + u"] "_qs + name + u" ("_qs + a.contentType + u", "_qs
+           + SizeText(a.bytes.size()) + u")"_qs;
+}
+
+QString DamagedLine()
+{
+    return u"[この先は壊れていて読めません]"_qs;
+}
+
+QString SafeFileName(const QString &name, int number)
+{
+    QString plain = name;
+    // Only the last part of a path, whichever separator the sender used.
+    const qsizetype cut = std::max(plain.lastIndexOf(u'/'), plain.lastIndexOf(u'\\'));
+    if (cut >= 0)
+        plain = plain.mid(cut + 1);
+    QString clean;
+    for (QChar c : plain)
+        if (c.unicode() >= 0x20 && c.unicode() != 0x7F && c.category() != QChar::Other_Control
+            && c.category() != QChar::Other_Format)
+            clean += c;
+    while (!clean.isEmpty() && (clean.front() == u'.' || clean.front().isSpace()))
+        clean.remove(0, 1);
+    clean = clean.trimmed();
+    if (clean.toUtf8().size() > 200)
+        clean = clean.right(80);  // keeps the extension
+    if (clean.isEmpty())
+        clean = u"添付"_qs + QString::number(number);
+    return clean;
+}

@@ -1,0 +1,48 @@
+// The readable view of a fetched mail (RFC 2045-2047, 2183, 2231), built with
+// GMime; no other file of the programs parses MIME.
+//
+// Bytes of one whole mail in (byte-stuffing undone), a value out: the body as
+// text to read and the list of attached parts with their decoded bytes. Text
+// parts are converted from their declared charset: the Japanese codes through
+// the program's own converter, every other one through GMime's charset
+// conversion; an undeclared 8-bit part is recognised as received text always
+// is. Broken input (bad base64, a missing closing boundary) gives what could
+// be read and a line saying that the rest is damaged; nothing throws.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+struct MimeAttachment {
+    QString fileName;     // decoded (RFC 2047 / RFC 2231), as the sender wrote it
+    QString contentType;  // "type/subtype"
+    QByteArray bytes;     // the part with its transfer encoding undone
+    bool damaged = false;
+};
+
+struct MimeView {
+    // False for a mail that reads the same without MIME decoding (no MIME, or
+    // one plain text part without a transfer encoding): it keeps the raw view.
+    bool readable = false;
+    QString text;  // the body to read, lines ending in CR LF
+    QList<MimeAttachment> attachments;
+    bool damaged = false;
+};
+
+// Mails larger than this keep the raw view; the fetch stops collecting them.
+inline constexpr qsizetype MaxMimeMailBytes = 64 * 1024 * 1024;
+
+MimeView BuildMimeView(const QByteArray &mail);
+
+// The line that stands for attachment `number` (from 1) in the readable text.
+QString AttachmentLine(int number, const MimeAttachment &attachment);
+// A size as the attachment lines give it: "512 B", "1.2 KB", "10.0 MB".
+QString SizeText(qint64 bytes);
+// The line put where a part could not be read to its end.
+QString DamagedLine();
+
+// A file name fit to offer in a save dialog: the last path part only, no
+// control characters, no leading dots or blanks, never "." or "..";
+// "添付N" when nothing is left.
+QString SafeFileName(const QString &name, int number);

@@ -1,0 +1,166 @@
+// Mails of the shapes that current mail programs send, for the MIME view tests.
+// Maildir files with LF line ends; the readable text is in each comment.
+#pragma once
+
+#include <QByteArray>
+
+// text/plain UTF-8 in base64: こんにちは、世界。 / 本文です。
+inline const QByteArray MimeUtf8Base64 =
+    "From: =?UTF-8?B?5bGx55Sw?= <yamada@example.jp>\n"
+    "To: taro@example.jp\n"
+    "Subject: =?UTF-8?B?44GT44KT44Gr44Gh44Gv?=\n"
+    "Message-ID: <u1@example.jp>\n"
+    "Date: Sun, 20 Dec 2026 10:00:00 +0900\n"
+    "MIME-Version: 1.0\n"
+    "Content-Type: text/plain; charset=UTF-8\n"
+    "Content-Transfer-Encoding: base64\n"
+    "\n"
+    "44GT44KT44Gr44Gh44Gv44CB5LiW55WM44CCCuacrOaWh+OBp+OBmeOAggo=\n";
+
+// quoted-printable UTF-8, a soft line break inside 本: 日本語のテキスト です
+inline const QByteArray MimeUtf8QpSoftBreak =
+    "From: sender@example.jp\n"
+    "Subject: qp\n"
+    "MIME-Version: 1.0\n"
+    "Content-Type: text/plain; charset=\"utf-8\"\n"
+    "Content-Transfer-Encoding: quoted-printable\n"
+    "\n"
+    "=E6=97=A5=E6=9C=\n"
+    "=AC=E8=AA=9E=E3=81=AE=E3=83=86=E3=82=AD=E3=82=B9=E3=83=88 =E3=81=A7=E3=81=99\n";
+
+// ISO-2022-JP 7bit: こんにちは
+inline const QByteArray MimeIso2022Jp7bit =
+    "From: sender@example.jp\n"
+    "Subject: jis\n"
+    "MIME-Version: 1.0\n"
+    "Content-Type: text/plain; charset=ISO-2022-JP\n"
+    "Content-Transfer-Encoding: 7bit\n"
+    "\n"
+    "\x1b$B$3$s$K$A$O\x1b(B\n";
+
+// Shift_JIS in base64, NEC and IBM extensions: 見積もりの件です。 / ①②③と髙﨑。
+inline const QByteArray MimeSjisBase64 =
+    "From: sender@example.jp\n"
+    "Subject: sjis\n"
+    "MIME-Version: 1.0\n"
+    "Content-Type: text/plain; charset=Shift_JIS\n"
+    "Content-Transfer-Encoding: base64\n"
+    "\n"
+    "jKmQz4LgguiCzIyPgsWCt4FCCodAh0GHQoLG7uDtlYFCCg==\n";
+
+// multipart/alternative: プレーンの本文 (UTF-8 base64) and an HTML part
+inline const QByteArray MimeAlternative =
+    "From: sender@example.jp\n"
+    "Subject: alt\n"
+    "MIME-Version: 1.0\n"
+    "Content-Type: multipart/alternative; boundary=\"alt-1\"\n"
+    "\n"
+    "--alt-1\n"
+    "Content-Type: text/plain; charset=UTF-8\n"
+    "Content-Transfer-Encoding: base64\n"
+    "\n"
+    "44OX44Os44O844Oz44Gu5pys5paHCg==\n"
+    "--alt-1\n"
+    "Content-Type: text/html; charset=UTF-8\n"
+    "\n"
+    "<html><body><p>HTMLの本文</p></body></html>\n"
+    "--alt-1--\n";
+
+// HTML only (a newsletter): ニュース&お知らせ / 二行目 < 三
+inline const QByteArray MimeHtmlOnly =
+    "From: news@example.jp\n"
+    "Subject: news\n"
+    "MIME-Version: 1.0\n"
+    "Content-Type: text/html; charset=UTF-8\n"
+    "Content-Transfer-Encoding: quoted-printable\n"
+    "\n"
+    "<html><head><style>p { color: red; }</style><title>t</title></head>\n"
+    "<body><p>=E3=83=8B=E3=83=A5=E3=83=BC=E3=82=B9&amp;=E3=81=8A=E7=9F=A5=E3=82=89=E3=81=9B</p>\n"
+    "<div>=E4=BA=8C=E8=A1=8C=E7=9B=AE<br>&lt; =E4=B8=89&#x21;</div><script>alert(1)</script></body></html>\n";
+
+// multipart/mixed: 添付を二つ送ります。 (ISO-2022-JP), 見積書.txt (RFC 2047) and 請求書.pdf (RFC 2231)
+inline const QByteArray MimeMixedTwoAttachments =
+    "From: sender@example.jp\n"
+    "Subject: mixed\n"
+    "MIME-Version: 1.0\n"
+    "Content-Type: multipart/mixed; boundary=\"mix-1\"\n"
+    "\n"
+    "This is a multi-part message in MIME format.\n"
+    "--mix-1\n"
+    "Content-Type: text/plain; charset=ISO-2022-JP\n"
+    "Content-Transfer-Encoding: 7bit\n"
+    "\n"
+    "\x1b$BE:IU$rFs$DAw$j$^$9!#\x1b(B\n"
+    "--mix-1\n"
+    "Content-Type: text/plain; charset=UTF-8; name=\"=?UTF-8?B?6KaL56mN5pu4LnR4dA==?=\"\n"
+    "Content-Disposition: attachment; filename=\"=?UTF-8?B?6KaL56mN5pu4LnR4dA==?=\"\n"
+    "Content-Transfer-Encoding: base64\n"
+    "\n"
+    "6KaL56mN5pu444Gu5Lit6LqrCg==\n"
+    "--mix-1\n"
+    "Content-Type: application/pdf\n"
+    "Content-Disposition: attachment; filename*=UTF-8''%E8%AB%8B%E6%B1%82%E6%9B%B8.pdf\n"
+    "Content-Transfer-Encoding: base64\n"
+    "\n"
+    "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4vMDEyMzQ1Njc4\n"
+    "OTo7PD0+P0BBQkNERUZHSElKS0xNTk9QUVJTVFVWV1hZWltcXV5fYGFiY2RlZmdoaWprbG1ub3Bx\n"
+    "cnN0dXZ3eHl6e3x9fn+AgYKDhIWGh4iJiouMjY6PkJGSk5SVlpeYmZqbnJ2en6ChoqOkpaanqKmq\n"
+    "q6ytrq+wsbKztLW2t7i5uru8vb6/wMHCw8TFxsfIycrLzM3Oz9DR0tPU1dbX2Nna29zd3t/g4eLj\n"
+    "5OXm5+jp6uvs7e7v8PHy8/T19vf4+fr7/P3+/w==\n"
+    "--mix-1--\n";
+
+// multipart/mixed holding multipart/alternative (入れ子の本文) and a picture
+inline const QByteArray MimeNested =
+    "From: sender@example.jp\n"
+    "Subject: nested\n"
+    "MIME-Version: 1.0\n"
+    "Content-Type: multipart/mixed; boundary=\"outer\"\n"
+    "\n"
+    "--outer\n"
+    "Content-Type: multipart/alternative; boundary=\"inner\"\n"
+    "\n"
+    "--inner\n"
+    "Content-Type: text/plain; charset=UTF-8\n"
+    "Content-Transfer-Encoding: 8bit\n"
+    "\n"
+    "入れ子の本文\n"
+    "--inner\n"
+    "Content-Type: text/html; charset=UTF-8\n"
+    "\n"
+    "<p>入れ子のHTML</p>\n"
+    "--inner--\n"
+    "--outer\n"
+    "Content-Type: image/png; name=\"pic.png\"\n"
+    "Content-Transfer-Encoding: base64\n"
+    "\n"
+    "iVBORw0KGgoAAAAAAAAAAAAAAAAAAAAAAAAAAA==\n"
+    "--outer--\n";
+
+// multipart/mixed without its closing boundary: 最初の部分 / 途中で切れた部分
+inline const QByteArray MimeMissingClose =
+    "From: sender@example.jp\n"
+    "Subject: cut\n"
+    "MIME-Version: 1.0\n"
+    "Content-Type: multipart/mixed; boundary=\"cut-1\"\n"
+    "\n"
+    "--cut-1\n"
+    "Content-Type: text/plain; charset=UTF-8\n"
+    "\n"
+    "最初の部分\n"
+    "--cut-1\n"
+    "Content-Type: text/plain; charset=UTF-8\n"
+    "\n"
+    "途中で切れた部分\n";
+
+// base64 broken after its first line: ok壊れる前の行
+inline const QByteArray MimeBrokenBase64 =
+    "From: sender@example.jp\n"
+    "Subject: broken\n"
+    "MIME-Version: 1.0\n"
+    "Content-Type: text/plain; charset=UTF-8\n"
+    "Content-Transfer-Encoding: base64\n"
+    "\n"
+    "b2vlo4rjgozjgovliY3jga7ooYwK\n"
+    "*** not base64 ***\n"
+    "57aa44GN44Gu6KGMCg==\n";
+

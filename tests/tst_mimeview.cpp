@@ -1,0 +1,144 @@
+// The MIME view on its own: mail bytes in, readable text and attachments out.
+#include "MimeMails.h"
+#include "MimeView.h"
+
+#include <QTest>
+
+namespace {
+
+// Mails arrive from the server with CR LF line ends.
+QByteArray wire(QByteArray maildir)
+{
+    return maildir.replace("\n", "\r\n");
+}
+
+QByteArray bytes256()
+{
+    QByteArray b;
+    for (int i = 0; i < 256; ++i)
+        b += char(i);
+    return b;
+}
+
+} // namespace
+
+class TestMimeView : public QObject {
+    Q_OBJECT
+private slots:
+    void readableText_data()
+    {
+        QTest::addColumn<QByteArray>("mail");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("attachmentLines");
+        QTest::newRow("UTF-8 base64 decoded") << MimeUtf8Base64 << true
+                                              << u"こんにちは、世界。\r\n本文です。\r\n"_qs << QStringList();
+        QTest::newRow("quoted-printable soft break inside a character joins it")
+            << MimeUtf8QpSoftBreak << true << u"日本語のテキスト です\r\n"_qs << QStringList();
+        QTest::newRow("ISO-2022-JP 7bit keeps the raw view") << MimeIso2022Jp7bit << false << QString() << QStringList();
+        QTest::newRow("no MIME at all keeps the raw view")
+            << QByteArray("From: a@example.jp\nSubject: x\n\nplain \xe3\x81\x82\n") << false << QString() << QStringList();
+        QTest::newRow("Shift_JIS base64 with NEC and IBM characters")
+            << MimeSjisBase64 << true << u"見積もりの件です。\r\n①②③と髙﨑。\r\n"_qs << QStringList();
+        QTest::newRow("alternative shows the plain part") << MimeAlternative << true << u"プレーンの本文\r\n"_qs
+                                                          << QStringList();
+        QTest::newRow("HTML only reduced to text")
+            << MimeHtmlOnly << true << u"ニュース&お知らせ\r\n\r\n二行目\r\n< 三!\r\n"_qs << QStringList();
+        QTest::newRow("mixed: text part, then an RFC 2047 and an RFC 2231 name")
+            << MimeMixedTwoAttachments << true
+            << u"添付を二つ送ります。\r\n\r\n[添付 1] 見積書.txt (text/plain, 19 B)\r\n[添付 2] 請求書.pdf (application/pdf, 256 B)\r\n"_qs
+            << QStringList{u"[添付 1] 見積書.txt (text/plain, 19 B)"_qs, u"[添付 2] 請求書.pdf (application/pdf, 256 B)"_qs};
+        QTest::newRow("nested alternative inside mixed")
+            << MimeNested << true << u"入れ子の本文\r\n\r\n[添付 1] pic.png (image/png, 28 B)\r\n"_qs
+            << QStringList{u"[添付 1] pic.png (image/png, 28 B)"_qs};
+        QTest::newRow("missing closing boundary: what was read, then the damage line")
+            << MimeMissingClose << true << u"最初の部分\r\n\r\n途中で切れた部分\r\n[この先は壊れていて読めません]\r\n"_qs
+            << QStringList();
+        QTest::newRow("broken base64: the sound beginning, then the damage line")
+            << MimeBrokenBase64 << true << u"ok壊れる前の行\r\n[この先は壊れていて読めません]\r\n"_qs << QStringList();
+    }
+    void readableText()
+    {
+        QFETCH(QByteArray, mail);
+        QFETCH(bool, readable);
+        QFETCH(QString, text);
+        QFETCH(QStringList, attachmentLines);
+        const MimeView view = BuildMimeView(wire(mail));
+        QCOMPARE(view.readable, readable);
+        QCOMPARE(view.text, text);
+        QStringList lines;
+        for (int i = 0; i < view.attachments.size(); ++i)
+            lines << AttachmentLine(i + 1, view.attachments[i]);
+        QCOMPARE(lines, attachmentLines);
+    }
+
+    void attachmentBytesAreTheDecodedPart()
+    {
+        const MimeView view = BuildMimeView(wire(MimeMixedTwoAttachments));
+        QCOMPARE(view.attachments.size(), 2);
+        QCOMPARE(view.attachments[0].bytes, u"見積書の中身\n"_qs.toUtf8());
+        QCOMPARE(view.attachments[1].bytes, bytes256());
+        QVERIFY(!view.attachments[1].damaged);
+    }
+
+    void sizesReadAsTheLinesSay_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("bytes") << qint64(1023) << u"1023 B"_qs;
+        QTest::newRow("kilobytes, one decimal") << qint64(1229) << u"1.2 KB"_qs;
+        QTest::newRow("megabytes") << qint64(10 * 1024 * 1024) << u"10.0 MB"_qs;
+    }
+    void sizesReadAsTheLinesSay()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(SizeText(bytes), text);
+    }
+
+    void fileNamesAreReducedToPlainNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("plain");
+        QTest::newRow("folders and dot-dot") << u"../../.bashrc"_qs << u"bashrc"_qs;
+        QTest::newRow("Windows folders") << u"C:\\Users\\x\\見積書.txt"_qs << u"見積書.txt"_qs;
+        QTest::newRow("control characters") << u"a\u0001b\nc\u007f.txt"_qs << u"abc.txt"_qs;
+        QTest::newRow("only dots") << u".."_qs << u"添付3"_qs;
+        QTest::newRow("empty") << QString() << u"添付3"_qs;
+        QTest::newRow("Japanese name kept") << u"請求書.pdf"_qs << u"請求書.pdf"_qs;
+    }
+    void fileNamesAreReducedToPlainNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, plain);
+        QCOMPARE(SafeFileName(name, 3), plain);
+    }
+
+    void hostileInputNeverHangs_data()
+    {
+        QTest::addColumn<QByteArray>("mail");
+        QTest::newRow("multipart without boundary") << QByteArray("Content-Type: multipart/mixed\r\n\r\n--x\r\n\r\nA\r\n");
+        QByteArray deep;
+        for (int i = 0; i < 2000; ++i)
+            deep += "Content-Type: multipart/mixed; boundary=\"b" + QByteArray::number(i) + "\"\r\n\r\n--b"
+                    + QByteArray::number(i) + "\r\n";
+        QTest::newRow("nesting far too deep") << deep;
+        QTest::newRow("unfinished tag in HTML")
+            << QByteArray("Content-Type: text/html\r\n\r\n<p>a<b c=\"") + QByteArray(100000, 'x');
+        QTest::newRow("unknown charset") << QByteArray("Content-Type: text/plain; charset=x-nothing\r\n"
+                                                       "Content-Transfer-Encoding: base64\r\n\r\n44GC\r\n");
+        QTest::newRow("empty mail") << QByteArray();
+    }
+    void hostileInputNeverHangs()
+    {
+        QFETCH(QByteArray, mail);
+        QElapsedTimer t;
+        t.start();
+        const MimeView view = BuildMimeView(mail);
+        QVERIFY(t.elapsed() < 5000);
+        QVERIFY(view.text.size() <= mail.size() + 1000);
+    }
+};
+
+QTEST_MAIN(TestMimeView)
+#include "tst_mimeview.moc"
