@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -28,6 +29,12 @@ PasswordResponder &passwordResponder()
 {
     static PasswordResponder r;
     return r;
+}
+
+SaveFileChooser &saveFileChooser()
+{
+    static SaveFileChooser c;
+    return c;
 }
 
 QMessageBox::Icon boxIcon(Icon icon)
@@ -105,8 +112,21 @@ int RunModal(QDialog *dialog)
     return dialog->exec();
 }
 
+QString ChooseSaveFile(QWidget *parent, const QString &title, const QString &suggestedPath)
+{
+    if (saveFileChooser())
+        return saveFileChooser()(suggestedPath);
+    if (qEnvironmentVariableIsSet("OMBRIX_PROMPT_ANSWERS")) {
+        std::fprintf(stderr, "save dialog: %s -> cancel\n", suggestedPath.toUtf8().constData());
+        return QString();
+    }
+    return QFileDialog::getSaveFileName(parent, title, suggestedPath, QString(), nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
 void SetResponder(Responder r) { responder() = std::move(r); }
 void SetModalRunner(ModalRunner r) { modalRunner() = std::move(r); }
 void SetPasswordResponder(PasswordResponder r) { passwordResponder() = std::move(r); }
+void SetSaveFileChooser(SaveFileChooser c) { saveFileChooser() = std::move(c); }
 
 } // namespace Prompts

@@ -42,14 +42,20 @@ bool Ask(QWidget *parent, const QString &text, Icon icon, bool defaultYes);
 PasswordAnswer AskPassword(QWidget *parent, const PasswordRequest &request);
 // Shows a dialog modally and returns its result code.
 int RunModal(QDialog *dialog);
+// A save dialog that starts at `suggestedPath`; the chosen path, or empty when
+// cancelled. It never asks about overwriting: the caller does.
+QString ChooseSaveFile(QWidget *parent, const QString &title, const QString &suggestedPath);
 
 // Test hooks. A responder answers every box (its result is the Yes/No answer);
 // a modal runner takes the place of QDialog::exec. Pass nullptr to restore.
 using Responder = std::function<bool(const Box &)>;
 using ModalRunner = std::function<int(QDialog *)>;
+// Answers a save dialog: gets the suggested path, returns the chosen one.
+using SaveFileChooser = std::function<QString(const QString &suggestedPath)>;
 void SetResponder(Responder responder);
 void SetModalRunner(ModalRunner runner);
 using PasswordResponder = std::function<PasswordAnswer(const PasswordRequest &)>;
 void SetPasswordResponder(PasswordResponder responder);
+void SetSaveFileChooser(SaveFileChooser chooser);
 
 } // namespace Prompts

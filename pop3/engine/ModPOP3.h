@@ -11,6 +11,8 @@ namespace ModPOP3 {
 inline QString OwnAddress;
 // Received text goes through the program's own ISO-2022-JP decoder first (MyDeCode=1).
 inline bool UseOwnDecoder = false;
+// A fetched MIME mail is shown as readable text (POP3.Ini [POP3] DecodeMime, 1 when missing).
+inline bool DecodeMime = true;
 
 // The values of the last login attempt; memory only, never written anywhere.
 inline QString LoginServer;

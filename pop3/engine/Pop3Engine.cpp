@@ -3,6 +3,7 @@
 #include "Codes.h"
 #include "ConnectionWait.h"
 #include "EventWait.h"
+#include "MimeView.h"
 #include "ModPOP3.h"
 #include "NumberText.h"
 #include "ProgramEnd.h"
@@ -261,6 +262,8 @@ void Pop3Engine::beginAnswer(QByteArray chunk)
     QByteArray status = chunk.left(statusEnd);
     const QString text = view_->DecodeReceived(status);
     answerCommand_ = PendingCommand;
+    if (answerCommand_ == CmdRetr)
+        Fetched = FetchedMail{text, {}, false, false};
     if (answerCommand_ == CmdList)
         view_->AppendLog(text);
     else
@@ -296,6 +299,8 @@ void Pop3Engine::answerLines(const QByteArray &lines)
         view_->FillMailList(Codes::fromSjis(data));
     } else {
         mailText(data);
+        if (ended && answerCommand_ == CmdRetr)
+            Fetched.complete = !Fetched.tooLarge;
         if (ended) {
             QByteArray closing(".\r\n");
             view_->AppendBody(view_->DecodeReceived(closing));
@@ -313,6 +318,13 @@ void Pop3Engine::mailText(const QByteArray &text)
 {
     if (text.isEmpty())
         return;
+    if (answerCommand_ == CmdRetr && !Fetched.tooLarge) {
+        Fetched.tooLarge = Fetched.bytes.size() + text.size() > MaxMimeMailBytes;
+        if (Fetched.tooLarge)
+            Fetched.bytes = QByteArray();
+        else
+            Fetched.bytes += text;
+    }
     QByteArray body = text;
     if (headerBlock_) {
         // The header block ends at the first empty line; only its lines reach the header list.
@@ -328,6 +340,8 @@ void Pop3Engine::mailText(const QByteArray &text)
         const QString decoded = view_->DecodeReceived(header);
         view_->AppendBody(decoded);
         view_->ListHeaderLines(decoded);
+        if (answerCommand_ == CmdRetr)
+            Fetched.head += decoded;
         if (blank >= 0)
             headerBlock_ = false;
     }

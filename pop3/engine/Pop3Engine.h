@@ -106,6 +106,17 @@ public:
     // Closes the socket and clears its host and ports.
     void ResetSocket();
 
+    // The mail text of the last RETR answer (byte-stuffing undone) and what the
+    // body box showed of its status line and header block; complete once the
+    // "." line has arrived, unless the mail outgrew MaxMimeMailBytes.
+    struct FetchedMail {
+        QString head;
+        QByteArray bytes;
+        bool complete = false;
+        bool tooLarge = false;
+    };
+    FetchedMail Fetched;
+
     // Seconds a wait may go without the awaited event (POP3.Ini [POP3] Timeout, default 60).
     static int TimeoutSeconds();
 

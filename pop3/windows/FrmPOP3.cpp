@@ -73,6 +73,8 @@ void FrmPOP3::buildControls()
     connect(LstMail, &QListWidget::itemDoubleClicked, this, &FrmPOP3::LstMail_DblClick);
     connect(BtnLogOut, &QPushButton::clicked, this, &FrmPOP3::BtnLogOut_Click);
     connect(BtnEnd, &QPushButton::clicked, this, &FrmPOP3::BtnEnd_Click);
+    EdtBun->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(EdtBun, &QWidget::customContextMenuRequested, this, &FrmPOP3::EdtBun_ContextMenu);
 }
 
 void FrmPOP3::Form_Load()
@@ -82,6 +84,7 @@ void FrmPOP3::Form_Load()
     LstMail->addItem(MailListHeading);
     ModPOP3::OwnAddress = ModPOP3::ReadSetting(QStringLiteral("FromAddress"), ModPOP3::DefaultFromAddress);
     ModPOP3::UseOwnDecoder = ModPOP3::ReadSetting(QStringLiteral("MyDeCode"), QStringLiteral("0")) == u"1";
+    ModPOP3::DecodeMime = ModPOP3::ReadSetting(QStringLiteral("DecodeMime"), QStringLiteral("1")).trimmed() != u"0";
 }
 
 void FrmPOP3::SetStatus(const QString &text)
@@ -94,6 +97,7 @@ void FrmPOP3::BtnEdtCls_Click()
 {
     EdtLog->SetText(QString());
     EdtBun->SetText(QString());
+    ForgetMailView();
     LstHead->clear();
 }
 

@@ -7,12 +7,14 @@
 
 #include "FixedWindow.h"
 #include "HeaderList.h"
+#include "MimeView.h"
 #include "MultiLineBox.h"
 #include "Pop3Engine.h"
 #include "SocketControl.h"
 
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 
 #include <functional>
@@ -67,6 +69,28 @@ public:
     void LstHead_DblClick();
     void LstMail_DblClick();
 
+    // The readable view of the fetched mail (FrmPOP3Mime.cpp): replaces the raw
+    // text once the whole mail is in, unless POP3.Ini [POP3] DecodeMime=0.
+    struct MailOnScreen {
+        bool hasView = false;       // the mail reads differently with MIME decoding
+        bool readableShown = false;
+        QString raw, readable;      // the two views, whole
+        QList<MimeAttachment> attachments;
+    };
+    MailOnScreen Mail;
+    void ShowFetchedMail();
+    void ForgetMailView();
+    // "ソースを表示" / "本文を表示" of the body box's context menu.
+    void ToggleMailView();
+    // "添付ファイルを保存…": the save dialog for attachment `index` (from 0).
+    void SaveAttachment(int index);
+    // The body box's context menu; the caller owns it.
+    QMenu *CreateBodyMenu();
+    // What the reply quotes: the readable text when there is one.
+    QString ReplySourceText() const;
+    // The folder the save dialog opens in: the last one saved to, at first Downloads or home.
+    static QString AttachmentFolder();
+
     // The reply to the mail on screen; returns when the reply window has closed.
     void BtnHensin_Click();
 
@@ -93,6 +117,7 @@ protected:
 
 private:
     void buildControls();
+    void EdtBun_ContextMenu(const QPoint &at);
     void caretsToEnd();
     bool loginCheck();
     // The selected mail line (never the heading), or -1.

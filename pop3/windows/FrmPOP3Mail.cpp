@@ -134,6 +134,7 @@ bool FrmPOP3::fetch(const QByteArray &command, const QString &tail, int code, co
 {
     const int row = selectedMailRow();
     EdtBun->SetText(QString());
+    ForgetMailView();
     Headers.ResetForFetch();
     fetchError_.clear();
     DisableButtons();
@@ -164,6 +165,7 @@ void FrmPOP3::BtnGetHead_Click()
         if (!selectionCheck())
             return;
         fetch("RETR", QString(), CmdRetr, QStringLiteral("RETR コマンド送信"));
+        ShowFetchedMail();
         caretsToEnd();
         LstMail->setFocus();
         EnableButtons();

@@ -16,7 +16,7 @@ void FrmPOP3::BtnHensin_Click()
         QStringList headerLines;
         for (int i = 0; i < LstHead->count(); ++i)
             headerLines << LstHead->item(i)->text();
-        const Reply r = BuildReply(headerLines, EdtBun->Text(), Headers.ReferencesText, OMBRIX_REVISION);
+        const Reply r = BuildReply(headerLines, ReplySourceText(), Headers.ReferencesText, OMBRIX_REVISION);
         // With neither From: nor Reply-To: the reply starts without a recipient,
         // never with the previous reply's.
         reply->EdtTo->setText(r.recipientSet ? r.to : QString());
