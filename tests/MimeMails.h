@@ -164,3 +164,44 @@ inline const QByteArray MimeBrokenBase64 =
     "*** not base64 ***\n"
     "57aa44GN44Gu6KGMCg==\n";
 
+// Attachments whose names try to leave the folder or hold a control character (RFC 2231).
+inline const QByteArray MimeHostileNames =
+    "From: sender@example.jp\n"
+    "Subject: names\n"
+    "MIME-Version: 1.0\n"
+    "Content-Type: multipart/mixed; boundary=\"h\"\n"
+    "\n"
+    "--h\n"
+    "Content-Type: text/plain; charset=UTF-8\n"
+    "\n"
+    "names\n"
+    "--h\n"
+    "Content-Type: application/octet-stream\n"
+    "Content-Disposition: attachment; filename*=UTF-8''..%2F..%2F.bashrc\n"
+    "Content-Transfer-Encoding: base64\n"
+    "\n"
+    "ZWNobyBvd25lZAo=\n"
+    "--h\n"
+    "Content-Type: application/octet-stream\n"
+    "Content-Disposition: attachment; filename*=UTF-8''a%01b%0D.txt\n"
+    "\n"
+    "plain\n"
+    "--h--\n";
+
+// A mail with one attachment of `size` bytes, base64 in lines of 76, and the bytes themselves.
+inline QByteArray MimeWithBigAttachment(qsizetype size, QByteArray *bytes)
+{
+    bytes->resize(size);
+    for (qsizetype i = 0; i < size; ++i)
+        (*bytes)[i] = char((i * 7919) >> 3);
+    QByteArray mail = "From: sender@example.jp\nSubject: big\nMIME-Version: 1.0\n"
+                      "Content-Type: multipart/mixed; boundary=\"big\"\n\n--big\n"
+                      "Content-Type: text/plain; charset=UTF-8\n\n大きな添付\n--big\n"
+                      "Content-Type: application/octet-stream; name=\"big.bin\"\n"
+                      "Content-Transfer-Encoding: base64\n\n";
+    const QByteArray encoded = bytes->toBase64();
+    mail.reserve(mail.size() + encoded.size() * 78 / 76 + 100);
+    for (qsizetype i = 0; i < encoded.size(); i += 76)
+        mail += encoded.mid(i, 76) + '\n';
+    return mail + "--big--\n";
+}
