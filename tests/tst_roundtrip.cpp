@@ -6,6 +6,7 @@
 #include "IniFile.h"
 #include "JapaneseMails.h"
 #include "MailboxFixture.h"
+#include "MimeMails.h"
 #include "SmtpSink.h"
 
 #include <QJsonArray>
@@ -15,14 +16,18 @@
 
 class TestRoundTrip : public QObject {
     Q_OBJECT
-private slots:
-    void fetchReplySend()
+private:
+    // Fetches the one mail of Dovecot's Maildir, answers it, and lets the real
+    // sending program send the reply to aiosmtpd; `read` gets what a standard
+    // mail reader shows of it.
+    void replyThroughBothPrograms(const QByteArray &maildirMail, QJsonObject *read, QJsonObject *envelope,
+                                  QString *fetchedBody)
     {
         DovecotServer dovecot;
         QVERIFY2(dovecot.StartError().isEmpty(), qPrintable(dovecot.StartError()));
         SmtpSink sink;
         QVERIFY2(sink.StartError().isEmpty(), qPrintable(sink.StartError()));
-        dovecot.AddMail(u"1.a"_qs, MailA);
+        dovecot.AddMail(u"1.a"_qs, maildirMail);
         MailboxFixture f("[POP3]\r\nFromAddress=taro@example.jp\r\nFromName=Taro Yamada\r\nTimeout=20\r\n");
         f.env.WriteFile(u"SMTP.Ini"_qs, "[SMTP]\r\nServer=" + sink.HostText().toLatin1() + "\r\nHello=roundtrip\r\n"
                                         "MessageID=@example.jp\r\nTimeout=20\r\n");
@@ -34,7 +39,7 @@ private slots:
         f.window->BtnMail->click();
         f.window->LstMail->setCurrentRow(1);
         f.window->BtnGetHead->click();
-        QVERIFY(f.Body().contains(u"こんにちは"_qs));
+        *fetchedBody = f.Body();
 
         int shownAgain = 0;
         QTimer::singleShot(0, f.window.get(), [&] {
@@ -53,7 +58,19 @@ private slots:
         QCOMPARE(shownAgain, 0);
         QCOMPARE(IniFile(f.env.Path(u"SMTP.Ini"_qs)).ReadString(u"SMTP2"_qs, u"MiSousin"_qs, QString(), 127), u"0"_qs);
         QVERIFY(sink.WaitForMail(1));
-        const QJsonObject mail = sink.Read(1);
+        *read = sink.Read(1);
+        *envelope = sink.Envelope(1);
+    }
+
+private slots:
+    void fetchReplySend()
+    {
+        QJsonObject mail, envelope;
+        QString fetched;
+        replyThroughBothPrograms(MailA, &mail, &envelope, &fetched);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(fetched.contains(u"こんにちは"_qs));
         QCOMPARE(mail[u"Subject"_qs].toString(), u"Re: こんにちは"_qs);
         QCOMPARE(mail[u"In-Reply-To"_qs].toString(), u"<a1@example.jp>"_qs);
         QCOMPARE(mail[u"References"_qs].toString(), u"<a1@example.jp>"_qs);
@@ -64,7 +81,22 @@ private slots:
         QVERIFY2(body.contains(u"「<a1@example.jp>」で\r\n"_qs), qPrintable(body));
         QVERIFY(body.contains(u">こんにちは\r\n>.starts with a dot\r\n"_qs));
         QVERIFY(body.endsWith(u"お返事です。\r\n\r\n--\r\n山田 太郎\r\n"_qs));
-        QCOMPARE(sink.Envelope(1)[u"rcpt_tos"_qs].toArray().first().toString(), u"list@example.jp"_qs);
+        QCOMPARE(envelope[u"rcpt_tos"_qs].toArray().first().toString(), u"list@example.jp"_qs);
+    }
+
+    void replyToABase64MailQuotesItsText()
+    {
+        QJsonObject mail, envelope;
+        QString fetched;
+        replyThroughBothPrograms(MimeUtf8Base64, &mail, &envelope, &fetched);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(mail[u"Subject"_qs].toString(), u"Re: こんにちは"_qs);
+        QCOMPARE(mail[u"To"_qs].toString(), u"山田 <yamada@example.jp>"_qs);
+        const QString body = mail[u"body"_qs].toString();
+        QVERIFY2(body.contains(u"\r\n>\r\n>こんにちは、世界。\r\n>本文です。\r\n>.\r\n"_qs), qPrintable(body));
+        QVERIFY(!body.contains(u"44GT44KT"_qs));
+        QVERIFY(body.endsWith(u"お返事です。\r\n\r\n--\r\n山田 太郎\r\n"_qs));
     }
 };
 
