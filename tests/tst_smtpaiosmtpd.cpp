@@ -107,6 +107,64 @@ private slots:
         QCOMPARE(sink.Envelope(1)[u"rcpt_tos"_qs].toArray().size(), 1);
     }
 
+    void charactersJisCannotCarryGoOutInUtf8_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("refused");  // the characters the confirmation names; empty: JIS as always
+        QTest::addColumn<QByteArray>("wireBody");  // for JIS mail: the body as it goes out
+        QTest::newRow("𠮷, an emoji and Café everywhere")
+            << u"Café 𠮷田"_qs << u"𠮷野家 😀 Café"_qs << u"𠮷野家で😀\r\nCafé の ｶﾀｶﾅ"_qs << u"é 𠮷 😀"_qs << QByteArray();
+        QTest::newRow("only the body holds an emoji")
+            << u"山田"_qs << u"件名"_qs << u"よろしく😀"_qs << u"😀"_qs << QByteArray();
+        QTest::newRow("JIS text with NEC characters stays ISO-2022-JP byte for byte")
+            << u"山田"_qs << u"件名①"_qs << u"山田です①"_qs << QString()
+            << QByteArray("\x1b$B;3ED$G$9-!\x1b(B\r\n--\r\nTaro\r\n");
+    }
+    void charactersJisCannotCarryGoOutInUtf8()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, subject);
+        QFETCH(QString, body);
+        QFETCH(QString, refused);
+        QFETCH(QByteArray, wireBody);
+        SmtpSink sink;
+        QVERIFY2(sink.StartError().isEmpty(), qPrintable(sink.StartError()));
+        SendingFixture f("Server=" + sink.HostText().toLatin1() + "\r\n");
+        f.Fill(u"hanako@example.jp"_qs, u"taro@example.jp"_qs, subject, body);
+        f.window->EdtToName->setText(name);
+        f.window->BtnSend->click();
+        QCOMPARE(f.window->Status(), u"送信完了"_qs);
+        QCOMPARE(f.env.boxes.size(), 1);
+        const QString confirmation = f.env.boxes[0].text;
+        if (refused.isEmpty())
+            QCOMPARE(confirmation, u"この内容で送信します "_qs);
+        else
+            QCOMPARE(confirmation, u"この内容で送信します \r\n\r\nISO-2022-JP で送れない文字「"_qs + refused
+                                       + u"」があるので、UTF-8 で送信します"_qs);
+        QVERIFY(sink.WaitForMail(1));
+        const QJsonObject mail = sink.Read(1);
+        QCOMPARE(mail[u"To"_qs].toString(), name + u" <hanako@example.jp>"_qs);
+        QCOMPARE(mail[u"Subject"_qs].toString(), subject);
+        QString typed = body;
+        typed.replace(u"ｶﾀｶﾅ"_qs, u"カタカナ"_qs);  // half-width kana are widened in every mail
+        QCOMPARE(mail[u"body"_qs].toString(), typed + u"\r\n--\r\nTaro\r\n"_qs);
+        QVERIFY(!mail[u"eight_bit"_qs].toBool());
+        const QByteArray raw = sink.Raw(1);
+        const QByteArray wire = raw.mid(raw.indexOf("\r\n\r\n") + 4);
+        if (refused.isEmpty()) {
+            QVERIFY(raw.contains("Content-Type: text/plain; charset=iso-2022-jp\r\n"));
+            QVERIFY(raw.contains("Content-Transfer-Encoding: 7bit\r\n"));
+            QCOMPARE(wire, wireBody);
+        } else {
+            QVERIFY(raw.contains("Content-Type: text/plain; charset=UTF-8\r\n"));
+            QVERIFY(raw.contains("Content-Transfer-Encoding: base64\r\n"));
+            QVERIFY(raw.contains("=?UTF-8?B?"));
+            QVERIFY(!raw.contains("ISO-2022-JP?B?"));
+        }
+    }
+
     void refusedRecipientLosesNothing()
     {
         SmtpSink sink;

@@ -4,6 +4,7 @@
 #include "HandOffText.h"
 #include "MimeWords.h"
 #include "TickCount.h"
+#include "Utf8Mail.h"
 
 #include <random>
 
@@ -24,6 +25,11 @@ HeaderClock &HeaderClock::Instance()
 
 namespace {
 
+QString encodedWord(const QString &text, bool utf8)
+{
+    return utf8 ? EncodeMimeHeaderUtf8(text) : EncodeMimeHeader(text);
+}
+
 bool holdsNonAscii(QStringView text)
 {
     for (QChar c : text)
@@ -36,26 +42,27 @@ bool holdsNonAscii(QStringView text)
 // address of the box goes between the brackets; without one, a box in ASCII is
 // written as typed, and a phrase typed with the address in another script
 // travels as an encoded-word like the names, since a header line is 7-bit.
-QString addressLine(const QString &name, const QString &box)
+QString addressLine(const QString &name, const QString &box, bool utf8)
 {
     const QString bare = ExtractAddress(box);
     if (!name.isEmpty())
-        return EncodeMimeHeader(name) + QStringLiteral(" <") + (bare.isEmpty() ? box : bare) + u'>';
+        return encodedWord(name, utf8) + QStringLiteral(" <") + (bare.isEmpty() ? box : bare) + u'>';
     if (!holdsNonAscii(box))
         return box;
     if (bare.isEmpty())
-        return EncodeNonAsciiWords(box);
+        return EncodeNonAsciiWords(box, utf8);
     const QString phrase = WithoutSurroundingQuotes(ExtractDisplayName(box));
-    return phrase.isEmpty() ? bare : EncodeMimeHeader(phrase) + QStringLiteral(" <") + bare + u'>';
+    return phrase.isEmpty() ? bare : encodedWord(phrase, utf8) + QStringLiteral(" <") + bare + u'>';
 }
 
 // A line of NiniHead.Txt as it goes out: its value's words outside ASCII as encoded-words.
-QString niniLine(const QString &line)
+QString niniLine(const QString &line, bool utf8)
 {
     if (!holdsNonAscii(line))
         return line;
     const qsizetype colon = line.indexOf(u':');
-    return colon < 0 ? EncodeNonAsciiWords(line) : line.left(colon + 1) + EncodeNonAsciiWords(line.mid(colon + 1));
+    return colon < 0 ? EncodeNonAsciiWords(line, utf8)
+                     : line.left(colon + 1) + EncodeNonAsciiWords(line.mid(colon + 1), utf8);
 }
 
 bool isBlankLine(const QString &line)
@@ -78,13 +85,13 @@ QString messageIdLine(const QString &tail, HeaderClock &clock)
 
 } // namespace
 
-QString EncodeNonAsciiWords(const QString &text)
+QString EncodeNonAsciiWords(const QString &text, bool utf8)
 {
     QString out, gap;  // gap: the blanks after the open run, not written yet
     qsizetype runStart = -1, runEnd = -1;
     const auto flush = [&] {
         if (runStart >= 0)
-            out += EncodeMimeHeader(WithoutSurroundingQuotes(text.mid(runStart, runEnd - runStart)));
+            out += encodedWord(WithoutSurroundingQuotes(text.mid(runStart, runEnd - runStart)), utf8);
         out += gap;
         runStart = -1;
         gap.clear();
@@ -130,9 +137,9 @@ QString DateLine(const QDateTime &local)
         .arg(absolute % 60, 2, 10, QChar(u'0'));
 }
 
-QString SubjectLine(const QString &subject)
+QString SubjectLine(const QString &subject, bool utf8)
 {
-    const QString single = QStringLiteral("Subject: ") + EncodeMimeHeader(subject);
+    const QString single = QStringLiteral("Subject: ") + encodedWord(subject, utf8);
     if (single.size() <= 998)
         return single;
     // RFC 2047: encoded-words of at most 75 characters, one to a line.
@@ -141,8 +148,8 @@ QString SubjectLine(const QString &subject)
     for (qsizetype i = 0; i < subject.size();) {
         const qsizetype width = subject[i].isHighSurrogate() && i + 1 < subject.size() ? 2 : 1;
         const QString longer = piece + subject.mid(i, width);
-        if (!piece.isEmpty() && EncodeMimeHeader(longer).size() > 75) {
-            words.append(EncodeMimeHeader(piece));
+        if (!piece.isEmpty() && encodedWord(longer, utf8).size() > 75) {
+            words.append(encodedWord(piece, utf8));
             piece.clear();
             continue;
         }
@@ -150,27 +157,29 @@ QString SubjectLine(const QString &subject)
         i += width;
     }
     if (!piece.isEmpty())
-        words.append(EncodeMimeHeader(piece));
+        words.append(encodedWord(piece, utf8));
     return QStringLiteral("Subject: ") + words.join(QStringLiteral("\r\n "));
 }
 
 QString BuildHeaderBlock(const HeaderFields &f, HeaderClock &clock)
 {
     QStringList lines;
-    lines << QStringLiteral("From: ") + addressLine(f.fromName, f.fromAddress);
-    lines << QStringLiteral("To: ") + addressLine(f.toName, f.toAddress);
+    lines << QStringLiteral("From: ") + addressLine(f.fromName, f.fromAddress, f.utf8);
+    lines << QStringLiteral("To: ") + addressLine(f.toName, f.toAddress, f.utf8);
     if (!f.ccAddress.trimmed().isEmpty())
-        lines << QStringLiteral("Cc: ") + addressLine(f.ccName, f.ccAddress.trimmed());
-    lines << SubjectLine(f.subject);
+        lines << QStringLiteral("Cc: ") + addressLine(f.ccName, f.ccAddress.trimmed(), f.utf8);
+    lines << SubjectLine(f.subject, f.utf8);
     for (const QString &line : f.niniLines)
         if (!isBlankLine(line))  // an empty line would end the header block here
-            lines << niniLine(line);
+            lines << niniLine(line, f.utf8);
     if (!f.messageIdTail.isEmpty())
         lines << messageIdLine(f.messageIdTail, clock);
     lines << QStringLiteral("Mime-Version: 1.0");
-    lines << QStringLiteral("Content-Type: text/plain; charset=iso-2022-jp");
+    lines << (f.utf8 ? QStringLiteral("Content-Type: text/plain; charset=UTF-8")
+                     : QStringLiteral("Content-Type: text/plain; charset=iso-2022-jp"));
     lines << QStringLiteral("X-Mailer: Ombrix Ver 0.01(Rev.%1) For ").arg(f.revision) + f.osText;
-    lines << QStringLiteral("Content-Transfer-Encoding: 7bit");
+    lines << (f.utf8 ? QStringLiteral("Content-Transfer-Encoding: base64")
+                     : QStringLiteral("Content-Transfer-Encoding: 7bit"));
     lines << DateLine(clock.now());
     return f.head + lines.join(QStringLiteral("\r\n"));
 }

@@ -31,6 +31,7 @@ struct HeaderFields {
     QString messageIdTail;
     int revision = 0;
     QString osText;
+    bool utf8 = false;      // names and subject as UTF-8 encoded-words, a UTF-8 base64 body
 };
 
 QString BuildHeaderBlock(const HeaderFields &fields, HeaderClock &clock = HeaderClock::Instance());
@@ -41,8 +42,8 @@ QString DateLine(const QDateTime &local);
 // The text with each run of blank-separated words outside ASCII replaced by one
 // encoded-word (a pair of double quotes around the run taken off); ASCII words
 // and the blanks between them stay as they are.
-QString EncodeNonAsciiWords(const QString &text);
+QString EncodeNonAsciiWords(const QString &text, bool utf8 = false);
 
 // The Subject line: one encoded-word, or, when that line would pass 998
 // octets, several words on continuation lines, each of whole characters.
-QString SubjectLine(const QString &subject);
+QString SubjectLine(const QString &subject, bool utf8 = false);

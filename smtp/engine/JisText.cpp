@@ -6,11 +6,23 @@
 
 QString WidenKana(const QString &text)
 {
-    QByteArray out = ToZenkakuKana(Codes::toSjis(text));
-    const qsizetype nul = out.indexOf('\0');
-    if (nul >= 0)
-        out.truncate(nul);
-    return Codes::fromSjis(out);
+    // Only the runs of half-width katakana pass the converter, so characters
+    // that Shift_JIS cannot hold stay as typed for a mail sent in UTF-8.
+    const qsizetype nul = text.indexOf(QChar(0));
+    const QString whole = nul < 0 ? text : text.left(nul);
+    const auto halfWidth = [](QChar c) { return c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F; };
+    QString out;
+    out.reserve(whole.size());
+    for (qsizetype i = 0; i < whole.size();) {
+        qsizetype end = i;
+        const bool kana = halfWidth(whole[i]);
+        while (end < whole.size() && halfWidth(whole[end]) == kana)
+            ++end;
+        const QString run = whole.mid(i, end - i);
+        out += kana ? Codes::fromSjis(ToZenkakuKana(Codes::toSjis(run))) : run;
+        i = end;
+    }
+    return out;
 }
 
 QByteArray SjisToJisText(const QString &text)

@@ -6,7 +6,7 @@
 #include <QString>
 
 // Every half-width katakana replaced by its full-width counterpart, up to the
-// first NUL of the text.
+// first NUL of the text; every other character stays as it is.
 QString WidenKana(const QString &text);
 
 // The ISO-2022-JP bytes of a text: an ESC $ B at each change to double-byte

@@ -53,6 +53,10 @@ public:
     QString SmtpUser;                                        // SMTP.Ini User; empty: no AUTH
     // The body as it was before conversion, put back when a mail does not go out.
     QString SavedBody;
+    // Set by SetHeader: the typed characters that ISO-2022-JP cannot carry;
+    // when there are any, the mail goes out in UTF-8.
+    QString NonJisCharacters;
+    bool SendUtf8 = false;
 
     void SetStatus(const QString &text) override;
     QString Status() const { return LblMongon2->text(); }
@@ -65,7 +69,8 @@ public:
     bool PrepareSend();
     // Builds the header block into EdtHead, cleaning the boxes it reads.
     void SetHeader();
-    // Converts the body (with the signature when sending by hand) to ISO-2022-JP.
+    // Converts the body (with the signature when sending by hand) to ISO-2022-JP,
+    // or to UTF-8 in base64 when SetHeader found characters JIS cannot carry.
     void HonbunToJIS();
 
     // The unattended send for the mailbox program.
@@ -102,5 +107,7 @@ private:
     QString authenticate(const QString &host, const EhloExtensions &extensions);
     // Runs one AUTH exchange with the password; the server's last reply.
     SmtpReply runAuth(AuthMechanism mechanism, const QString &password);
+    // What the confirmation adds when the mail goes out in UTF-8.
+    QString utf8Notice() const;
     bool sending_ = false;  // a transaction is running: a second one would share its socket
 };

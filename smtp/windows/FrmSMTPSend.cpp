@@ -13,6 +13,7 @@
 #include "Prompts.h"
 #include "SubjectRules.h"
 #include "TextFile.h"
+#include "Utf8Mail.h"
 
 namespace {
 
@@ -47,6 +48,20 @@ bool holdsLineBreakOrNul(const QString &text)
 
 } // namespace
 
+QString FrmSMTP::utf8Notice() const
+{
+    if (!SendUtf8)
+        return QString();
+    QStringList characters;
+    for (qsizetype i = 0; i < NonJisCharacters.size(); ++i) {
+        const bool pair = NonJisCharacters[i].isHighSurrogate() && i + 1 < NonJisCharacters.size();
+        characters << NonJisCharacters.mid(i, pair ? 2 : 1);
+        i += pair ? 1 : 0;
+    }
+    return QStringLiteral("\r\n\r\nISO-2022-JP で送れない文字「") + characters.join(u' ')
+           + QStringLiteral("」があるので、UTF-8 で送信します");
+}
+
 void FrmSMTP::SetHeader()
 {
     for (QLineEdit *box : {EdtBcc, EdtToName, EdtFromName, EdtSubject})
@@ -70,6 +85,13 @@ void FrmSMTP::SetHeader()
     f.messageIdTail = MessageIDTail;
     f.revision = OMBRIX_REVISION;
     f.osText = GetOsVersionText();
+    QString typed = f.fromName + f.toName + f.ccName + f.subject + f.fromAddress + f.toAddress + f.ccAddress
+                    + f.niniLines.join(QString()) + EdtBun->Text();
+    if (ModSMTP::Interactive)
+        typed += EdtSig->Text();
+    NonJisCharacters = CharactersJisCannotCarry(typed);
+    SendUtf8 = !NonJisCharacters.isEmpty();
+    f.utf8 = SendUtf8;
     EdtHead->SetText(BuildHeaderBlock(f));
 }
 
@@ -79,6 +101,11 @@ void FrmSMTP::HonbunToJIS()
     if (ModSMTP::Interactive)
         text += QStringLiteral("\r\n") + EdtSig->Text();
     SavedBody = EdtBun->Text();
+    if (SendUtf8) {
+        // The last line ends as the ISO-2022-JP body's does on the wire.
+        EdtBun->SetText(Utf8Base64Body(WidenKana(text) + QStringLiteral("\r\n")));
+        return;
+    }
     SetNkfOption("j");
     text = WidenKana(text);
     // The converter bounds nothing: a body of any size converts whole.
@@ -129,6 +156,8 @@ bool FrmSMTP::sendTransaction(bool interactive)
     const struct Done { bool &flag; ~Done() { flag = false; } } done{sending_};
     const QString userBody = EdtBun->Text();
     bool converted = false;
+    SendUtf8 = false;
+    NonJisCharacters.clear();
     QStringList refused;
     // Ends a transaction that cannot go on: QUIT where the server still answers,
     // the user's text back in the body box, and the reason shown.
@@ -188,9 +217,9 @@ bool FrmSMTP::sendTransaction(bool interactive)
             head = head.chopped(1).trimmed();
         if (interactive) {
             EdtBun->SetText(head + QStringLiteral("\r\n\r\n") + EdtBun->Text());
-            confirmed = Prompts::Ask(this, QStringLiteral("この内容で送信します "), Prompts::Icon::Information, true);
+            confirmed = Prompts::Ask(this, QStringLiteral("この内容で送信します ") + utf8Notice(), Prompts::Icon::Information, true);
         } else {
-            confirmed = Prompts::Ask(this, QStringLiteral("この内容で送信してＯＫ？"), Prompts::Icon::Information, true);
+            confirmed = Prompts::Ask(this, QStringLiteral("この内容で送信してＯＫ？") + utf8Notice(), Prompts::Icon::Information, true);
             if (confirmed) {
                 HonbunToJIS();
                 converted = true;
