@@ -5,6 +5,7 @@
 #include "OsVersion.h"
 #include "SubjectRules.h"
 #include "TestSupport.h"
+#include "Utf8Mail.h"
 #include "Codes.h"
 #include "KanjiConverter.h"
 
@@ -37,6 +38,35 @@ QString mailerAndDate()
 class TestSmtpHeader : public QObject {
     Q_OBJECT
 private slots:
+    void charactersJisCannotCarry_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("JIS X 0208, NEC row 13 and IBM extensions are carried") << u"山田①ⅰ髙﨑德"_qs << QString();
+        QTest::newRow("half-width katakana are carried widened") << u"ｶﾀｶﾅﾊﾟ"_qs << QString();
+        QTest::newRow("outside JIS X 0208 and CP932, each once in order")
+            << u"𠮷野家の𠮷 Café 😀 한국"_qs << u"𠮷é😀한국"_qs;
+        QTest::newRow("user-defined characters") << u"a\uE000b"_qs << u"\uE000"_qs;
+        QTest::newRow("ASCII alone") << u"plain text"_qs << QString();
+    }
+    void charactersJisCannotCarry()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, refused);
+        QCOMPARE(CharactersJisCannotCarry(text), refused);
+    }
+
+    void utf8WordsAndBody()
+    {
+        QCOMPARE(EncodeMimeHeaderUtf8(u"𠮷"_qs), u"=?UTF-8?B?8KCutw==?="_qs);
+        QCOMPARE(EncodeMimeHeaderUtf8(QString()), QString());
+        const QString body = Utf8Base64Body(QString(60, u'あ') + u"\n"_qs);
+        const QStringList lines = body.split(u"\r\n"_qs);
+        QCOMPARE(lines.size(), 5);  // 182 bytes, 244 characters: three lines of 76, one of 16, and the end
+        QCOMPARE(lines[0].size(), 76);
+        QCOMPARE(QByteArray::fromBase64(lines.join(QString()).toLatin1()), (QString(60, u'あ') + u"\r\n"_qs).toUtf8());
+    }
+
     void headerBlock_data()
     {
         QTest::addColumn<QString>("head");
