@@ -21,13 +21,20 @@ QString ArgumentText(const QString &fromAddress, const QString &toAddress, const
 
 void WriteMailFile(const QString &path, const QString &reply, const QString &signature)
 {
-    TextFile::WriteText(path, reply + QStringLiteral("\r\n") + signature + QStringLiteral("\r\n"));
+    const QString text = reply + QStringLiteral("\r\n") + signature + QStringLiteral("\r\n");
+    const QByteArray sjis = Codes::toSjis(text);
+    // Shift_JIS as always, unless that would lose a character (𠮷, an emoji):
+    // then UTF-8 behind a byte-order mark, which no reply text begins with otherwise.
+    TextFile::WriteBytes(path, Codes::fromSjis(sjis) == text ? sjis
+                                                             : TextFile::Encode(text, TextFile::Encoding::Utf8WithBom));
 }
 
 QString ReadMailFile(const QString &path)
 {
-    // Written by the mailbox program in Shift_JIS: read as such, never guessed.
-    const QString text = Codes::fromSjis(TextFile::ReadBytes(path));
+    // Written by the mailbox program in Shift_JIS, or UTF-8 behind a byte-order
+    // mark: read as such, never guessed.
+    const QByteArray bytes = TextFile::ReadBytes(path);
+    const QString text = bytes.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(bytes.sliced(3)) : Codes::fromSjis(bytes);
     QStringList lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {

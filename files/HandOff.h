@@ -24,7 +24,8 @@ inline const QString Key = QStringLiteral("MiSousin");
 QString ArgumentText(const QString &fromAddress, const QString &toAddress, const QString &fromName,
                      const QString &toName, const QString &subject);
 
-// Mail.Tmp: the reply text, CR LF, the signature, CR LF, in Shift_JIS.
+// Mail.Tmp: the reply text, CR LF, the signature, CR LF, in Shift_JIS; in UTF-8
+// with a byte-order mark when Shift_JIS cannot hold every character.
 void WriteMailFile(const QString &path, const QString &reply, const QString &signature);
 // Its lines (a line ends at CR LF or at a lone CR) joined by CR LF, without a final one.
 QString ReadMailFile(const QString &path);

@@ -224,6 +224,14 @@ private slots:
         QCOMPARE(HandOff::ReadMailFile(env.Path(u"Mail.Tmp"_qs)), u"X-Mailer2: a\r\n\r\n本文\r\n>引用\r\n--\r\n署名"_qs);
     }
 
+    void mailFileKeepsCharactersShiftJisLacks()
+    {
+        TestEnvironment env;
+        HandOff::WriteMailFile(env.Path(u"Mail.Tmp"_qs), u"X-Mailer2: a\r\n\r\n𠮷野家😀"_qs, u"--\r\nCafé"_qs);
+        QVERIFY(env.ReadFile(u"Mail.Tmp"_qs).startsWith("\xEF\xBB\xBFX-Mailer2: a\r\n"));
+        QCOMPARE(HandOff::ReadMailFile(env.Path(u"Mail.Tmp"_qs)), u"X-Mailer2: a\r\n\r\n𠮷野家😀\r\n--\r\nCafé"_qs);
+    }
+
     void replyWindowFromTheMailOnScreen()
     {
         MailboxFixture f("[POP3]\r\nFromAddress=me@x.jp\r\nFromName=Taro Yamada\r\n");

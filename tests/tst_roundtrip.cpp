@@ -21,7 +21,7 @@ private:
     // sending program send the reply to aiosmtpd; `read` gets what a standard
     // mail reader shows of it.
     void replyThroughBothPrograms(const QByteArray &maildirMail, QJsonObject *read, QJsonObject *envelope,
-                                  QString *fetchedBody)
+                                  QString *fetchedBody, const QString &typed = u"お返事です。\r\n"_qs)
     {
         DovecotServer dovecot;
         QVERIFY2(dovecot.StartError().isEmpty(), qPrintable(dovecot.StartError()));
@@ -45,7 +45,7 @@ private:
         QTimer::singleShot(0, f.window.get(), [&] {
             FrmHensin *reply = f.window->findChild<FrmHensin *>();
             QVERIFY(reply);
-            reply->EdtHensin->AppendText(u"お返事です。\r\n"_qs);
+            reply->EdtHensin->AppendText(typed);
             reply->BtnOK->click();  // runs the real sending program and waits for its end
             if (reply->isVisible()) {
                 ++shownAgain;
@@ -97,6 +97,22 @@ private slots:
         QVERIFY2(body.contains(u"\r\n>\r\n>こんにちは、世界。\r\n>本文です。\r\n>.\r\n"_qs), qPrintable(body));
         QVERIFY(!body.contains(u"44GT44KT"_qs));
         QVERIFY(body.endsWith(u"お返事です。\r\n\r\n--\r\n山田 太郎\r\n"_qs));
+    }
+
+    void replyTypedWithCharactersJisLacksArrivesWhole()
+    {
+        QJsonObject mail, envelope;
+        QString fetched;
+        replyThroughBothPrograms(MimeUtf8Base64, &mail, &envelope, &fetched, u"𠮷野家で😀 Café\r\n"_qs);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(mail[u"Subject"_qs].toString(), u"Re: こんにちは"_qs);
+        QCOMPARE(mail[u"In-Reply-To"_qs].toString(), u"<u1@example.jp>"_qs);  // the reply's own header lines stay header lines
+        QCOMPARE(mail[u"X-Mailer2"_qs].toString(), u"Ombrix POP3 Rev."_qs + QString::number(OMBRIX_REVISION));
+        const QString body = mail[u"body"_qs].toString();
+        QVERIFY2(body.startsWith(u"「Sun, 20 Dec 2026 10:00:00 +0900」頃に\r\n"_qs), qPrintable(body));
+        QVERIFY(body.contains(u">こんにちは、世界。\r\n"_qs));
+        QVERIFY(body.endsWith(u"𠮷野家で😀 Café\r\n\r\n--\r\n山田 太郎\r\n"_qs));
     }
 };
 

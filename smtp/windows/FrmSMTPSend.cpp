@@ -103,7 +103,20 @@ void FrmSMTP::HonbunToJIS()
     SavedBody = EdtBun->Text();
     if (SendUtf8) {
         // The last line ends as the ISO-2022-JP body's does on the wire.
-        EdtBun->SetText(Utf8Base64Body(WidenKana(text) + QStringLiteral("\r\n")));
+        if (ModSMTP::Interactive) {
+            EdtBun->SetText(Utf8Base64Body(WidenKana(text) + QStringLiteral("\r\n")));
+            return;
+        }
+        // A reply for the mailbox program begins with header lines up to its
+        // first empty line; they stay lines of the header block.
+        QString head;
+        if (text.startsWith(u"\r\n"_qs)) {
+            text.remove(0, 2);
+        } else if (const qsizetype blank = text.indexOf(u"\r\n\r\n"_qs); blank >= 0) {
+            head = text.left(blank + 2);
+            text.remove(0, blank + 4);
+        }
+        EdtBun->SetText(head + QStringLiteral("\r\n") + Utf8Base64Body(WidenKana(text) + QStringLiteral("\r\n")));
         return;
     }
     SetNkfOption("j");
