@@ -1,4 +1,5 @@
 // The MIME view on its own: mail bytes in, readable text and attachments out.
+#include "HtmlText.h"
 #include "MimeMails.h"
 #include "MimeView.h"
 
@@ -70,6 +71,30 @@ private slots:
         for (int i = 0; i < view.attachments.size(); ++i)
             lines << AttachmentLine(i + 1, view.attachments[i]);
         QCOMPARE(lines, attachmentLines);
+    }
+
+    void htmlReadsAsText_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("blanks joined, line breaks from br and div")
+            << u"<div>一行目\n   続き</div><div>二行目<br/>三行目</div>"_qs << u"一行目 続き\r\n二行目\r\n三行目\r\n"_qs;
+        QTest::newRow("paragraphs leave one empty line") << u"<p>a</p>\n\n<p>b</p>"_qs << u"a\r\n\r\nb\r\n"_qs;
+        // "&nbsp;" after a blank shows as two blanks, as in a browser.
+        QTest::newRow("entities named and numbered; unknown ones stay")
+            << u"&lt;&amp;&gt; &#x1F600; &#12354; &nbsp;x &bogus; &"_qs << u"<&> 😀 あ  x &bogus; &\r\n"_qs;
+        QTest::newRow("script, style, title and comments dropped")
+            << u"<title>T</title><style>a{}</style>x<!-- hidden -->y<script>if (a<b) z()</script>"_qs << u"xy\r\n"_qs;
+        QTest::newRow("pre keeps its lines") << u"<pre>a  b\nc</pre>"_qs << u"a  b\r\nc\r\n"_qs;
+        QTest::newRow("table cells apart") << u"<tr><td>1</td><td>2</td></tr>"_qs << u"1 2\r\n"_qs;
+        QTest::newRow("unfinished tag ends the text") << u"ok<a href=\"x"_qs << u"ok\r\n"_qs;
+        QTest::newRow("unfinished comment ends the text") << u"ok<!-- never closed"_qs << u"ok\r\n"_qs;
+    }
+    void htmlReadsAsText()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, text);
+        QCOMPARE(HtmlToText(html), text);
     }
 
     void attachmentBytesAreTheDecodedPart()

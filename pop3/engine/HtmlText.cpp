@@ -12,7 +12,7 @@ bool isBlank(QChar c)
 // Elements after or before which a browser starts a new line.
 bool breaksLine(QStringView name)
 {
-    static const QStringView names[] = {u"br", u"p", u"div", u"tr", u"li", u"h1", u"h2", u"h3", u"h4", u"h5",
+    static const QStringView names[] = {u"p", u"div", u"tr", u"li", u"h1", u"h2", u"h3", u"h4", u"h5",
                                         u"h6", u"table", u"blockquote", u"hr", u"ul", u"ol", u"pre", u"dt", u"dd",
                                         u"section", u"article", u"header", u"footer", u"center"};
     for (QStringView n : names)
@@ -80,6 +80,14 @@ public:
         for (QChar c : s)
             text(c, pre);
     }
+    // A block begins or ends: the text goes on at the start of a line.
+    void block()
+    {
+        if (!line_.trimmed().isEmpty())
+            lineEnd();
+    }
+    // A line break of its own (br, the end of a paragraph): an empty line when
+    // the line is empty already.
     void lineEnd()
     {
         const QString trimmed = line_.trimmed();
@@ -165,8 +173,10 @@ QString HtmlToText(QStringView html)
         }
         if (name.compare(u"pre", Qt::CaseInsensitive) == 0)
             pre = !closing;
-        if (breaksLine(name)) {
+        if (name.compare(u"br", Qt::CaseInsensitive) == 0) {
             out.lineEnd();
+        } else if (breaksLine(name)) {
+            out.block();
             const bool paragraph = name.compare(u"p", Qt::CaseInsensitive) == 0
                                    || (name.size() == 2 && name[0].toLower() == u'h' && name[1].isDigit());
             if (paragraph && closing)

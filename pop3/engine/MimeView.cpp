@@ -73,7 +73,7 @@ QString textOf(const QByteArray &bytes, const QByteArray &declared)
     QByteArray sjis;
     if (isJapaneseCharset(charset) && CharsetToSjis(charset, bytes, &sjis))
         return Codes::fromSjis(sjis);
-    if (charset.isEmpty() || charset == "us-ascii" || charset == "ascii" || isAscii(bytes)) {
+    if (charset.isEmpty() || charset == "us-ascii" || charset == "ascii") {
         if (isAscii(bytes))
             return QString::fromLatin1(bytes);
         return Codes::fromSjis(ReceivedToSjis(bytes));  // undeclared 8-bit text, recognised as always
@@ -177,7 +177,6 @@ struct Walker {
         GMimeDataWrapper *wrapper = g_mime_part_get_content(part);
         if (!wrapper)
             return QByteArray();
-        GPtr<GMimeStream> out(g_mime_stream_mem_new());
         if (g_mime_part_get_content_encoding(part) == GMIME_CONTENT_ENCODING_BASE64) {
             GMimeStream *raw = g_mime_data_wrapper_get_stream(wrapper);
             GPtr<GMimeStream> encoded(g_mime_stream_mem_new());
@@ -186,6 +185,7 @@ struct Walker {
             const QByteArray sound = soundBase64(streamBytes(encoded.get()), bad);
             return QByteArray::fromBase64(sound);
         }
+        GPtr<GMimeStream> out(g_mime_stream_mem_new());
         g_mime_data_wrapper_write_to_stream(wrapper, out.get());
         return streamBytes(out.get());
     }
