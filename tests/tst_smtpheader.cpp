@@ -44,6 +44,7 @@ private slots:
         QTest::addColumn<QString>("refused");
         QTest::newRow("JIS X 0208, NEC row 13 and IBM extensions are carried") << u"山田①ⅰ髙﨑德"_qs << QString();
         QTest::newRow("half-width katakana are carried widened") << u"ｶﾀｶﾅﾊﾟ"_qs << QString();
+        QTest::newRow("wave dash and minus as other systems type them") << u"〜−‖〓"_qs << QString();
         QTest::newRow("outside JIS X 0208 and CP932, each once in order")
             << u"𠮷野家の𠮷 Café 😀 한국"_qs << u"𠮷é😀한국"_qs;
         QTest::newRow("user-defined characters") << u"a\uE000b"_qs << u"\uE000"_qs;

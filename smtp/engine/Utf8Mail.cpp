@@ -13,9 +13,10 @@ namespace {
 // NEC-selected places, user-defined characters refused.
 bool jisCarries(const QString &character)
 {
+    static const QByteArray geta = Codes::toSjis(u"〓");
     const QByteArray sjis = Codes::toSjis(character);
-    if (Codes::fromSjis(sjis) != character)
-        return false;  // not in CP932 at all
+    if (sjis == geta && character != u"〓"_qs)
+        return false;  // not in CP932 at all (a character that maps to another, as 〜 does, is carried)
     if (sjis.size() != 2)
         return true;
     const unsigned lead = uchar(sjis[0]), trail = uchar(sjis[1]);
