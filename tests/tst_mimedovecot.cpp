@@ -133,7 +133,11 @@ private slots:
 
     void decodeMimeOffKeepsTheRawView()
     {
-        ModPOP3::DecodeMime = false;
+        // The setting is taken when a window loads.
+        f->env.WriteFile(u"POP3.Ini"_qs, "[POP3]\r\nDecodeMime=0\r\nTimeout=20\r\n");
+        { FrmPOP3 loading; }
+        f->env.WriteFile(u"POP3.Ini"_qs, "[POP3]\r\nTimeout=20\r\n");
+        QVERIFY(!ModPOP3::DecodeMime);
         fetch(1);
         QVERIFY(f->Body().contains(u"44GT44KT44Gr44Gh44Gv"_qs));
         QVERIFY(!f->Body().contains(u"こんにちは、世界。"_qs));
