@@ -55,6 +55,11 @@ private slots:
         QTest::newRow("missing closing boundary: what was read, then the damage line")
             << MimeMissingClose << true << u"最初の部分\r\n\r\n途中で切れた部分\r\n[この先は壊れていて読めません]\r\n"_qs
             << QStringList();
+        QTest::newRow("broken base64 attachment: its line, then the damage line")
+            << QByteArray("Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nhi\n--b\n"
+                          "Content-Type: image/png; name=a.png\nContent-Transfer-Encoding: base64\n\nAAAA\nAA#A\n--b--\n")
+            << true << u"hi\r\n\r\n[添付 1] a.png (image/png, 3 B)\r\n[この先は壊れていて読めません]\r\n"_qs
+            << QStringList{u"[添付 1] a.png (image/png, 3 B)"_qs};
         QTest::newRow("broken base64: the sound beginning, then the damage line")
             << MimeBrokenBase64 << true << u"ok壊れる前の行\r\n[この先は壊れていて読めません]\r\n"_qs << QStringList();
     }
