@@ -144,6 +144,37 @@ private slots:
         QCOMPARE(SafeFileName(name, 3), plain);
     }
 
+    // Every cut of a mail and a spread of byte changes: the view is built each
+    // time, in bounded time and size, whatever the damage.
+    void cutAndChangedMailsAlwaysGiveAView()
+    {
+        QElapsedTimer t;
+        t.start();
+        int views = 0;
+        for (const QByteArray *shape : {&MimeMixedTwoAttachments, &MimeNested, &MimeHtmlOnly, &MimeUtf8QpSoftBreak}) {
+            const QByteArray mail = wire(*shape);
+            for (qsizetype cut = 0; cut <= mail.size(); ++cut) {
+                const MimeView view = BuildMimeView(mail.left(cut));
+                QVERIFY(view.text.size() <= cut + 1000);
+                views += view.readable;
+            }
+            quint32 seed = 12345;
+            for (int round = 0; round < 2000; ++round) {
+                QByteArray changed = mail;
+                for (int k = 0; k < 4; ++k) {
+                    seed = seed * 1103515245u + 12345u;
+                    const qsizetype at = qsizetype((seed >> 8) % quint32(changed.size()));
+                    static const char bytes[] = {'-', '=', '\n', '\r', '"', ';', '\0', '\x1b', '\xff', '<', '&'};
+                    changed[at] = bytes[(seed >> 3) % sizeof bytes];
+                }
+                const MimeView view = BuildMimeView(changed);
+                QVERIFY(view.text.size() <= changed.size() + 1000);
+            }
+        }
+        QVERIFY(views > 0);
+        QVERIFY2(t.elapsed() < 60000, qPrintable(QString::number(t.elapsed())));
+    }
+
     void hostileInputNeverHangs_data()
     {
         QTest::addColumn<QByteArray>("mail");
