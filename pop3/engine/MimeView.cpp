@@ -101,7 +101,7 @@ QString crlfLines(QString text)
 }
 
 // The base64 text up to its first fault: a character outside the alphabet,
-// text after the padding, or a last group cut short. Empty `bad` when sound.
+// text after the padding, or a last group cut short; `bad` says whether there was one.
 QByteArray soundBase64(QByteArrayView encoded, bool *bad)
 {
     QByteArray data;
