@@ -42,6 +42,21 @@ DovecotServer::DovecotServer(const TestCertificates *tls, const QString &certNam
     for (const char *sub : {"run", "state", "home/taro/Maildir/cur", "home/taro/Maildir/new", "home/taro/Maildir/tmp"})
         QDir(root).mkpath(QString::fromLatin1(sub));
     chownTree(root + QStringLiteral("/home"), uid_, gid_);
+    // A probed port may be taken by a test running beside this one before
+    // Dovecot binds it: then Dovecot starts again on new ports.
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        if (start(tls, certName) || !Log().contains(QStringLiteral("Address already in use")))
+            return;
+        stop();
+        QFile::remove(root + QStringLiteral("/dovecot.log"));
+    }
+}
+
+bool DovecotServer::start(const TestCertificates *tls, const QString &certName)
+{
+    error_.clear();
+    const QString root = dir_.path();
+    const bool asRoot = ::geteuid() == 0;
     {
         QTcpServer probe, tlsProbe;
         probe.listen(QHostAddress::LocalHost, 0);
@@ -98,7 +113,7 @@ service pop3-login {
     process_.start(dovecot, {QStringLiteral("-F"), QStringLiteral("-c"), root + QStringLiteral("/dovecot.conf")});
     if (!process_.waitForStarted(5000)) {
         error_ = QStringLiteral("dovecot could not be started (the test command installs dovecot-pop3d)");
-        return;
+        return false;
     }
     QElapsedTimer t;
     t.start();
@@ -106,15 +121,21 @@ service pop3-login {
         QTcpSocket probe;
         probe.connectToHost(QHostAddress::LocalHost, port_);
         if (probe.waitForConnected(200) && probe.waitForReadyRead(2000))
-            return;
+            return true;
         if (process_.state() == QProcess::NotRunning)
             break;
         QThread::msleep(50);
     }
     error_ = QStringLiteral("dovecot did not answer: ") + QString::fromLocal8Bit(process_.readAll()) + Log();
+    return false;
 }
 
 DovecotServer::~DovecotServer()
+{
+    stop();
+}
+
+void DovecotServer::stop()
 {
     if (process_.state() != QProcess::NotRunning) {
         process_.terminate();

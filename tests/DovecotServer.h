@@ -39,6 +39,10 @@ public:
     QString Log() const;
 
 private:
+    // One start on newly probed ports; false with error_ set when it failed.
+    bool start(const TestCertificates *tls, const QString &certName);
+    void stop();
+
     QTemporaryDir dir_;
     QProcess process_;
     quint16 port_ = 0;
