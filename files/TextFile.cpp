@@ -1,10 +1,10 @@
 #include "TextFile.h"
 
 #include "Codes.h"
+#include "ReplaceFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace TextFile {
 
@@ -98,9 +98,7 @@ QStringList ReadLines(const QString &path)
 
 void WriteBytes(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw FileError(path + QStringLiteral(" に書けません: ") + file.errorString());
+    ReplaceFile(path, bytes);
 }
 
 void WriteText(const QString &path, const QString &text)

@@ -38,7 +38,8 @@ void Remove(const QString &path);
 QByteArray ReadBytes(const QString &path);
 QStringList ReadLines(const QString &path);
 
-// Replaces a file with the bytes, through a temporary file and a rename.
+// Replaces a file with the bytes, through a new file and a rename (ReplaceFile.h):
+// throws FileError and keeps the old file when any step fails.
 void WriteBytes(const QString &path, const QByteArray &bytes);
 // Writes text as Shift_JIS.
 void WriteText(const QString &path, const QString &text);

@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <csignal>
+#include <sys/resource.h>
+
 TestEnvironment::TestEnvironment()
 {
     qputenv(DataFolderVariable, dir_.path().toUtf8());
@@ -74,6 +77,26 @@ QStringList TestEnvironment::BoxTexts() const
     for (const Prompts::Box &b : boxes)
         texts.append(b.text);
     return texts;
+}
+
+FileSizeLimit::FileSizeLimit(qint64 bytes)
+{
+    // Without this the kernel ends the process with SIGXFSZ instead of failing the write.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    previous_ = qint64(limit.rlim_cur);
+    limit.rlim_cur = rlim_t(bytes);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        qFatal("cannot set the file-size limit");
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = rlim_t(previous_);
+    setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 QByteArray Sjis(const QString &text)

@@ -39,5 +39,20 @@ private:
     QTemporaryDir dir_;
 };
 
+// A full disk for the files this process writes while it lives: the file-size
+// limit (RLIMIT_FSIZE) makes every write past `bytes` fail with EFBIG, as
+// ENOSPC does, and needs neither root nor a file system of its own. Programs
+// started meanwhile inherit it.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    qint64 previous_;
+};
+
 // Shift_JIS bytes of a text, for fixtures.
 QByteArray Sjis(const QString &text);

@@ -7,6 +7,9 @@
 #include "TickCount.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestPlatform : public QObject {
@@ -84,6 +87,74 @@ private slots:
                  QStringLiteral("[SMTP]\r\nServer=山田\r\n[SMTP2]\r\nMiSousin=0\r\n"));
         // The write went through a temporary file: nothing is left beside the settings file.
         QCOMPARE(QDir(env.Path(QString())).entryList(QDir::Files), QStringList{QStringLiteral("SMTP.Ini")});
+    }
+
+    // A full disk fails the write, whatever its size, and keeps the file that was there.
+    void fullDiskFailsTheWriteAndKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QByteArray>("old");  // empty: no file before
+        QTest::addColumn<int>("size");
+        QTest::newRow("small write, no file before") << QByteArray() << 100;
+        QTest::newRow("small write over a file") << QByteArray("old@example.jp\r\n") << 100;
+        QTest::newRow("write larger than a buffer") << QByteArray("old@example.jp\r\n") << 200000;
+    }
+    void fullDiskFailsTheWriteAndKeepsTheOldFile()
+    {
+        QFETCH(QByteArray, old);
+        QFETCH(int, size);
+        TestEnvironment env;
+        if (!old.isEmpty())
+            env.WriteFile(QStringLiteral("Cc.Txt"), old);
+        {
+            FileSizeLimit full(16);
+            QVERIFY_THROWS_EXCEPTION(FileError, TextFile::WriteBytes(env.Path(QStringLiteral("Cc.Txt")),
+                                                                      QByteArray(size, 'a')));
+        }
+        QCOMPARE(env.FileExists(QStringLiteral("Cc.Txt")), !old.isEmpty());
+        QCOMPARE(env.ReadFile(QStringLiteral("Cc.Txt")), old);
+        QCOMPARE(QDir(env.Path(QString())).entryList(QDir::Files | QDir::Hidden).size(), old.isEmpty() ? 0 : 1);
+    }
+
+    void fullDiskKeepsEverySetting()
+    {
+        TestEnvironment env;
+        const QByteArray ini = "[SMTP]\r\nServer=smtp.example.jp\r\nHello=mypc\r\nAddress01=hanako@example.jp\r\n"
+                               "[SMTP2]\r\nMiSousin=1\r\n";
+        env.WriteFile(QStringLiteral("SMTP.Ini"), ini);
+        const IniFile settings(env.Path(QStringLiteral("SMTP.Ini")));
+        {
+            FileSizeLimit full(16);
+            QVERIFY_THROWS_EXCEPTION(FileError, settings.WriteString(QStringLiteral("SMTP2"), QStringLiteral("MiSousin"),
+                                                                     QStringLiteral("0")));
+            QVERIFY_THROWS_EXCEPTION(FileError, settings.DeleteSection(QStringLiteral("SMTP2")));
+        }
+        QCOMPARE(env.ReadFile(QStringLiteral("SMTP.Ini")), ini);
+    }
+
+    // A symlinked data file is replaced by a file of its own; what it pointed to stays as it was.
+    void writeReplacesASymlinkNotItsTarget()
+    {
+        TestEnvironment env;
+        QTemporaryDir elsewhere;
+        const QString target = QDir(elsewhere.path()).filePath(QStringLiteral("precious"));
+        const QByteArray precious = "[SMTP]\r\nServer=keep.example.jp\r\n";
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(precious);
+        f.close();
+        for (const QString &name : {u"Mail.Tmp"_qs, u"SMTP.Ini"_qs})
+            QVERIFY(QFile::link(target, env.Path(name)));
+
+        TextFile::WriteText(env.Path(QStringLiteral("Mail.Tmp")), QStringLiteral("reply\r\n"));
+        IniFile(env.Path(QStringLiteral("SMTP.Ini"))).WriteString(QStringLiteral("SMTP2"), QStringLiteral("MiSousin"),
+                                                                 QStringLiteral("1"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), precious);
+        QVERIFY(!QFileInfo(env.Path(QStringLiteral("Mail.Tmp"))).isSymLink());
+        QVERIFY(!QFileInfo(env.Path(QStringLiteral("SMTP.Ini"))).isSymLink());
+        QCOMPARE(env.ReadFile(QStringLiteral("Mail.Tmp")), QByteArray("reply\r\n"));
+        // The settings read through the link are kept in the file that replaced it.
+        QCOMPARE(env.ReadFile(QStringLiteral("SMTP.Ini")), precious + "[SMTP2]\r\nMiSousin=1\r\n");
     }
 
     void textFileLines_data()
