@@ -3,70 +3,184 @@
 #include "Codes.h"
 #include "TextFile.h"
 
-#include <QStringList>
+#include <QHash>
+#include <QList>
+
+struct IniFile::Document {
+    struct Line {
+        QByteArray bytes;  // as in the file, without its line end
+        QByteArray end;    // "\r\n", "\n", "\r", or nothing on a last line without one
+        QString text;
+    };
+    struct Section {
+        qsizetype header = 0;
+        qsizetype end = 0;               // one past its last line
+        QHash<QString, qsizetype> keys;  // case-folded key -> the line of its first occurrence
+    };
+    QByteArray bom;
+    QList<Line> lines;
+    TextFile::Encoding encoding = TextFile::Encoding::ShiftJis;
+    QList<Section> sections;
+    QHash<QString, qsizetype> sectionIndex;  // case-folded name -> its first section
+};
 
 namespace {
 
-struct Document {
-    QStringList lines;
-    TextFile::Encoding encoding = TextFile::Encoding::ShiftJis;
-};
+using Document = IniFile::Document;
 
-Document load(const QString &path)
+bool isBlank(QChar c)
 {
-    Document doc;
-    if (TextFile::Exists(path))
-        doc.lines = TextFile::SplitLines(TextFile::Decode(TextFile::ReadBytes(path), &doc.encoding));
+    return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f';
+}
+
+QStringView trimBlanks(QStringView s)
+{
+    while (!s.isEmpty() && isBlank(s.front()))
+        s = s.sliced(1);
+    while (!s.isEmpty() && isBlank(s.back()))
+        s.chop(1);
+    return s;
+}
+
+QString folded(QStringView name)
+{
+    return name.toString().toCaseFolded();
+}
+
+bool sectionName(const QString &line, QStringView *name)
+{
+    const QStringView t = trimBlanks(line);
+    if (t.size() < 2 || t.front() != u'[' || t.back() != u']')
+        return false;
+    *name = trimBlanks(t.sliced(1, t.size() - 2));
+    return true;
+}
+
+bool keyLine(const QString &line, QStringView *key, QStringView *value)
+{
+    if (trimBlanks(line).startsWith(u';'))
+        return false;
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq < 0)
+        return false;
+    *key = trimBlanks(QStringView(line).first(eq));
+    *value = trimBlanks(QStringView(line).sliced(eq + 1));
+    return true;
+}
+
+// A value as the profile reader gives it: one pair of matching quotation marks dropped.
+QStringView unquoted(QStringView value)
+{
+    if (value.size() >= 2 && value.front() == value.back() && (value.front() == u'"' || value.front() == u'\''))
+        return value.sliced(1, value.size() - 2);
+    return value;
+}
+
+void buildIndex(Document &doc)
+{
+    doc.sections.clear();
+    doc.sectionIndex.clear();
+    qsizetype current = -1;  // the section whose keys count, or -1 (before any, or a repeated one)
+    const auto close = [&](qsizetype at) {
+        if (current >= 0)
+            doc.sections[current].end = at;
+    };
+    for (qsizetype i = 0; i < doc.lines.size(); ++i) {
+        const QString &text = doc.lines[i].text;
+        QStringView name, key, value;
+        if (sectionName(text, &name)) {
+            close(i);
+            current = -1;
+            const QString id = folded(name);
+            if (!doc.sectionIndex.contains(id)) {
+                current = doc.sections.size();
+                doc.sectionIndex.insert(id, current);
+                doc.sections.append({i, i + 1, {}});
+            }
+        } else if (current >= 0 && keyLine(text, &key, &value)) {
+            QHash<QString, qsizetype> &keys = doc.sections[current].keys;
+            const QString id = folded(key);
+            if (!keys.contains(id))
+                keys.insert(id, i);
+        }
+    }
+    close(doc.lines.size());
+}
+
+QString decode(QByteArrayView bytes, TextFile::Encoding encoding)
+{
+    return encoding == TextFile::Encoding::ShiftJis ? Codes::fromSjis(bytes) : QString::fromUtf8(bytes);
+}
+
+QByteArray encode(const QString &text, TextFile::Encoding encoding)
+{
+    return encoding == TextFile::Encoding::ShiftJis ? Codes::toSjis(text) : text.toUtf8();
+}
+
+std::shared_ptr<Document> parse(const QByteArray &all)
+{
+    auto doc = std::make_shared<Document>();
+    doc->encoding = TextFile::Detect(all);
+    QByteArrayView body = all;
+    if (doc->encoding == TextFile::Encoding::Utf8WithBom) {
+        doc->bom = all.first(3);
+        body = body.sliced(3);
+    }
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const char c = body[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        const qsizetype endSize = (c == '\r' && i + 1 < body.size() && body[i + 1] == '\n') ? 2 : 1;
+        doc->lines.append({body.sliced(start, i - start).toByteArray(), body.sliced(i, endSize).toByteArray(), {}});
+        i += endSize - 1;
+        start = i + 1;
+    }
+    if (start < body.size())
+        doc->lines.append({body.sliced(start).toByteArray(), {}, {}});
+    // One conversion for the whole file; line by line only if the two ever disagree on the lines.
+    const QStringList texts = TextFile::SplitLines(decode(body, doc->encoding));
+    for (qsizetype i = 0; i < doc->lines.size(); ++i)
+        doc->lines[i].text = texts.size() == doc->lines.size() ? texts[i] : decode(doc->lines[i].bytes, doc->encoding);
+    buildIndex(*doc);
     return doc;
+}
+
+std::shared_ptr<Document> readDocument(const QString &path)
+{
+    if (!TextFile::Exists(path))
+        return std::make_shared<Document>();
+    return parse(TextFile::ReadBytes(path));
+}
+
+// The line end of lines the program adds: the file's own, CR LF in a new file.
+QByteArray lineEnd(const Document &doc)
+{
+    for (const Document::Line &line : doc.lines)
+        if (!line.end.isEmpty())
+            return line.end;
+    return QByteArrayLiteral("\r\n");
+}
+
+void insertLine(Document &doc, qsizetype at, const QString &text, const QByteArray &end)
+{
+    if (at > 0 && doc.lines[at - 1].end.isEmpty())
+        doc.lines[at - 1].end = end;
+    doc.lines.insert(at, {encode(text, doc.encoding), end, text});
 }
 
 void save(const QString &path, const Document &doc)
 {
-    QString text;
-    for (const QString &line : doc.lines)
-        text += line + QStringLiteral("\r\n");
-    TextFile::WriteBytes(path, TextFile::Encode(text, doc.encoding));
+    QByteArray bytes = doc.bom;
+    for (const Document::Line &line : doc.lines)
+        bytes += line.bytes + line.end;
+    TextFile::WriteBytes(path, bytes);
 }
 
-// The section name of a "[name]" line, or a null string for any other line.
-QString sectionName(const QString &line)
+const Document::Section *findSection(const Document &doc, const QString &section)
 {
-    const QString t = line.trimmed();
-    if (t.startsWith(u'[') && t.endsWith(u']'))
-        return t.mid(1, t.size() - 2).trimmed();
-    return {};
-}
-
-bool isKeyLine(const QString &line, const QString &key, QString *value = nullptr)
-{
-    if (line.trimmed().startsWith(u';'))
-        return false;
-    const qsizetype eq = line.indexOf(u'=');
-    if (eq < 0 || line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) != 0)
-        return false;
-    if (value)
-        *value = line.mid(eq + 1).trimmed();
-    return true;
-}
-
-// Index of the section's header line, or -1.
-qsizetype findSection(const QStringList &lines, const QString &section)
-{
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString name = sectionName(lines[i]);
-        if (!name.isNull() && name.compare(section, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
-}
-
-// One past the last line that belongs to the section whose header is at `header`.
-qsizetype sectionEnd(const QStringList &lines, qsizetype header)
-{
-    qsizetype i = header + 1;
-    while (i < lines.size() && sectionName(lines[i]).isNull())
-        ++i;
-    return i;
+    const auto it = doc.sectionIndex.constFind(folded(section));
+    return it == doc.sectionIndex.cend() ? nullptr : &doc.sections[*it];
 }
 
 } // namespace
@@ -92,56 +206,67 @@ QString CutProfileValue(const QString &value, int sizePassed)
     return Codes::fromSjis(QByteArrayView(bytes).first(cut));
 }
 
+QString IniFile::Load()
+{
+    try {
+        loaded_ = readDocument(path_);
+        return QString();
+    } catch (const FileError &e) {
+        loaded_ = std::make_shared<Document>();
+        return QString::fromStdString(e.what());
+    }
+}
+
 QString IniFile::ReadString(const QString &section, const QString &key, const QString &defaultValue,
                             int sizePassed) const
 {
-    const Document doc = load(path_);
-    const qsizetype header = findSection(doc.lines, section);
-    if (header >= 0) {
-        const qsizetype end = sectionEnd(doc.lines, header);
-        QString value;
-        for (qsizetype i = header + 1; i < end; ++i)
-            if (isKeyLine(doc.lines[i], key, &value))
-                return CutProfileValue(value, sizePassed);
+    const std::shared_ptr<const Document> doc = loaded_ ? loaded_ : readDocument(path_);
+    if (const Document::Section *s = findSection(*doc, section)) {
+        const auto at = s->keys.constFind(folded(key));
+        QStringView name, value;
+        if (at != s->keys.cend() && keyLine(doc->lines[*at].text, &name, &value))
+            return CutProfileValue(unquoted(value).toString(), sizePassed);
     }
     return CutProfileValue(defaultValue, sizePassed);
 }
 
 void IniFile::WriteString(const QString &section, const QString &key, const QString &value) const
 {
-    Document doc = load(path_);
+    const std::shared_ptr<Document> doc = readDocument(path_);
+    const QByteArray end = lineEnd(*doc);
     const QString line = key + u'=' + value;
-    qsizetype header = findSection(doc.lines, section);
-    if (header < 0) {
-        doc.lines.append(u'[' + section + u']');
-        doc.lines.append(line);
-    } else {
-        const qsizetype end = sectionEnd(doc.lines, header);
-        qsizetype at = -1;
-        for (qsizetype i = header + 1; i < end && at < 0; ++i)
-            if (isKeyLine(doc.lines[i], key))
-                at = i;
-        if (at >= 0) {
-            doc.lines[at] = line;
+    if (const Document::Section *s = findSection(*doc, section)) {
+        const auto at = s->keys.constFind(folded(key));
+        if (at != s->keys.cend()) {
+            Document::Line &old = doc->lines[*at];
+            old.bytes = encode(line, doc->encoding);
+            old.text = line;
         } else {
             // After the section's last non-empty line, so blank separators stay between sections.
-            qsizetype insertAt = end;
-            while (insertAt > header + 1 && doc.lines[insertAt - 1].trimmed().isEmpty())
+            qsizetype insertAt = s->end;
+            while (insertAt > s->header + 1 && trimBlanks(doc->lines[insertAt - 1].text).isEmpty())
                 --insertAt;
-            doc.lines.insert(insertAt, line);
+            insertLine(*doc, insertAt, line, end);
         }
+    } else {
+        insertLine(*doc, doc->lines.size(), u'[' + section + u']', end);
+        insertLine(*doc, doc->lines.size(), line, end);
     }
-    save(path_, doc);
+    buildIndex(*doc);
+    save(path_, *doc);
+    if (loaded_)
+        loaded_ = doc;
 }
 
 void IniFile::DeleteSection(const QString &section) const
 {
-    if (!TextFile::Exists(path_))
+    const std::shared_ptr<Document> doc = readDocument(path_);
+    const Document::Section *s = findSection(*doc, section);
+    if (!s)
         return;
-    Document doc = load(path_);
-    const qsizetype header = findSection(doc.lines, section);
-    if (header < 0)
-        return;
-    doc.lines.remove(header, sectionEnd(doc.lines, header) - header);
-    save(path_, doc);
+    doc->lines.remove(s->header, s->end - s->header);
+    buildIndex(*doc);
+    save(path_, *doc);
+    if (loaded_)
+        loaded_ = doc;
 }

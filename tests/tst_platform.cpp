@@ -42,6 +42,17 @@ private slots:
         // A double-byte character is never cut in half: 3 bytes kept means "a" and 山.
         QTest::newRow("cut keeps whole characters")
             << (QByteArray("[A]\r\nName=a") + Sjis(QStringLiteral("山田")) + "\r\n") << "A" << "Name" << 5 << "a山";
+        // Settings carried over from Windows often quote their values.
+        const QByteArray quoted = "[POP3]\r\nFromAddress=\"me@example.jp\"\r\nFromName = 'Taro Yamada' \r\n"
+                                  "Open=\"a\r\nMixed=\"b'\r\nTwo=\"\"c\"\"\r\nInside=a \"b\" c\r\nOne=\"\r\nNone=\"\"\r\n";
+        QTest::newRow("double quotes dropped") << quoted << "POP3" << "FromAddress" << 255 << "me@example.jp";
+        QTest::newRow("single quotes dropped") << quoted << "POP3" << "FromName" << 255 << "Taro Yamada";
+        QTest::newRow("unclosed quote kept") << quoted << "POP3" << "Open" << 255 << "\"a";
+        QTest::newRow("unmatched quotes kept") << quoted << "POP3" << "Mixed" << 255 << "\"b'";
+        QTest::newRow("only one pair dropped") << quoted << "POP3" << "Two" << 255 << "\"c\"";
+        QTest::newRow("inner quotes kept") << quoted << "POP3" << "Inside" << 255 << "a \"b\" c";
+        QTest::newRow("lone quote kept") << quoted << "POP3" << "One" << 255 << "\"";
+        QTest::newRow("empty quotes give empty") << quoted << "POP3" << "None" << 255 << "";
     }
     void iniRead()
     {
@@ -84,9 +95,51 @@ private slots:
         const IniFile ini(env.Path(QStringLiteral("SMTP.Ini")));
         ini.WriteString(QStringLiteral("SMTP2"), QStringLiteral("MiSousin"), QStringLiteral("0"));
         QCOMPARE(QString::fromUtf8(env.ReadFile(QStringLiteral("SMTP.Ini"))),
-                 QStringLiteral("[SMTP]\r\nServer=山田\r\n[SMTP2]\r\nMiSousin=0\r\n"));
+                 QStringLiteral("[SMTP]\nServer=山田\n[SMTP2]\nMiSousin=0\n"));
         // The write went through a temporary file: nothing is left beside the settings file.
         QCOMPARE(QDir(env.Path(QString())).entryList(QDir::Files), QStringList{QStringLiteral("SMTP.Ini")});
+    }
+
+    // A rewrite changes the bytes of the line it writes and nothing else: no
+    // other line is converted, re-encoded or given another line end.
+    void iniRewriteKeepsOtherBytes_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        // UTF-8 with one broken character (a lone 0xE5): the file is taken for Shift_JIS,
+        // and a rewrite must still leave its UTF-8 bytes alone.
+        const QByteArray broken = "[SMTP]\nServer=smtp.example.jp\nAddress01=\xe5\xb1\xb1\xe7\x94\xb0 <yamada@example.jp>\n"
+                                  "Note=\xe5 broken\n";
+        QTest::newRow("UTF-8 with a broken character, new section")
+            << broken << broken + "[SMTP2]\nMiSousin=1\n";
+        QTest::newRow("UTF-8 with a broken character, key replaced")
+            << broken + "[SMTP2]\nMiSousin=0\n" << broken + "[SMTP2]\nMiSousin=1\n";
+        QTest::newRow("mixed line ends kept")
+            << QByteArray("[SMTP]\r\nServer=a\nHello=b\r\r\n[SMTP2]\r\nMiSousin=0\r\n; note\n")
+            << QByteArray("[SMTP]\r\nServer=a\nHello=b\r\r\n[SMTP2]\r\nMiSousin=1\r\n; note\n");
+        QTest::newRow("no line end after the last line")
+            << QByteArray("[SMTP]\r\nServer=a") << QByteArray("[SMTP]\r\nServer=a\r\n[SMTP2]\r\nMiSousin=1\r\n");
+        QTest::newRow("byte-order mark kept")
+            << QByteArray("\xef\xbb\xbf[SMTP2]\nMiSousin=0\n") << QByteArray("\xef\xbb\xbf[SMTP2]\nMiSousin=1\n");
+        QTest::newRow("Shift_JIS kept")
+            << (QByteArray("[SMTP]\r\nAddress01=") + Sjis(QStringLiteral("山田 ｱ")) + "\r\n")
+            << (QByteArray("[SMTP]\r\nAddress01=") + Sjis(QStringLiteral("山田 ｱ")) + "\r\n[SMTP2]\r\nMiSousin=1\r\n");
+    }
+    void iniRewriteKeepsOtherBytes()
+    {
+        QFETCH(QByteArray, before);
+        TestEnvironment env;
+        env.WriteFile(QStringLiteral("SMTP.Ini"), before);
+        const IniFile ini(env.Path(QStringLiteral("SMTP.Ini")));
+        const QString address = ini.ReadString(QStringLiteral("SMTP"), QStringLiteral("Address01"), {}, 127);
+        ini.WriteString(QStringLiteral("SMTP2"), QStringLiteral("MiSousin"), QStringLiteral("1"));
+        QTEST(env.ReadFile(QStringLiteral("SMTP.Ini")), "after");
+        QCOMPARE(ini.ReadString(QStringLiteral("SMTP"), QStringLiteral("Address01"), {}, 127), address);
+        // Deleting the section leaves the lines around it byte for byte.
+        ini.DeleteSection(QStringLiteral("SMTP2"));
+        QFETCH(QByteArray, after);
+        QCOMPARE(env.ReadFile(QStringLiteral("SMTP.Ini")), after.left(after.indexOf("[SMTP2]")));
+        QCOMPARE(ini.ReadString(QStringLiteral("SMTP"), QStringLiteral("Address01"), {}, 127), address);
     }
 
     // A full disk fails the write, whatever its size, and keeps the file that was there.
