@@ -88,7 +88,11 @@ QByteArray ReadBytes(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileError(path + QStringLiteral(" を読めません: ") + file.errorString());
-    return file.readAll();
+    QByteArray bytes = file.readAll();
+    // A read that fails half-way is an error, never a shorter file.
+    if (file.error() != QFileDevice::NoError)
+        throw FileError(path + QStringLiteral(" を読めません: ") + file.errorString());
+    return bytes;
 }
 
 QStringList ReadLines(const QString &path)

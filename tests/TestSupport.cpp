@@ -8,7 +8,12 @@
 #include <QFile>
 
 #include <csignal>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TestEnvironment::TestEnvironment()
 {
@@ -71,6 +76,13 @@ bool TestEnvironment::FileExists(const QString &fileName) const
     return QFile::exists(Path(fileName));
 }
 
+void TestEnvironment::WriteUnreadable(const QString &fileName) const
+{
+    QFile::remove(Path(fileName));
+    if (!QFile::link(QStringLiteral("/proc/self/mem"), Path(fileName)))
+        qFatal("cannot make the unreadable fixture %s", qPrintable(fileName));
+}
+
 QStringList TestEnvironment::BoxTexts() const
 {
     QStringList texts;
@@ -97,6 +109,42 @@ FileSizeLimit::~FileSizeLimit()
     getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = rlim_t(previous_);
     setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+namespace {
+
+bool setImmutable(const QString &path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+UndeletableFile::UndeletableFile(const TestEnvironment &env, const QString &fileName)
+    : folder_(env.Path(QString())), file_(env.Path(fileName))
+{
+    if (::geteuid() != 0) {
+        done_ = ::chmod(QFile::encodeName(folder_).constData(), 0555) == 0;
+    } else {
+        immutable_ = setImmutable(file_, true);
+        done_ = immutable_;
+    }
+}
+
+UndeletableFile::~UndeletableFile()
+{
+    if (immutable_)
+        setImmutable(file_, false);
+    else if (done_)
+        ::chmod(QFile::encodeName(folder_).constData(), 0755);
 }
 
 QByteArray Sjis(const QString &text)

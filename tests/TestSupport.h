@@ -21,6 +21,9 @@ public:
     void WriteFile(const QString &fileName, const QByteArray &bytes) const;
     QByteArray ReadFile(const QString &fileName) const;
     bool FileExists(const QString &fileName) const;
+    // Puts a file in the data folder whose every read fails with an I/O error,
+    // as on a failing disk (a link to /proc/self/mem, for root as for anyone).
+    void WriteUnreadable(const QString &fileName) const;
 
     // The boxes shown so far.
     QList<Prompts::Box> boxes;
@@ -52,6 +55,23 @@ public:
 
 private:
     qint64 previous_;
+};
+
+// A file of the data folder that cannot be deleted while this lives: its folder
+// is made read-only, or for root (whom that does not stop) the file gets the
+// immutable flag. Possible() is false where neither can be done.
+class UndeletableFile {
+public:
+    UndeletableFile(const TestEnvironment &env, const QString &fileName);
+    ~UndeletableFile();
+    UndeletableFile(const UndeletableFile &) = delete;
+    UndeletableFile &operator=(const UndeletableFile &) = delete;
+    bool Possible() const { return done_; }
+
+private:
+    QString folder_, file_;
+    bool immutable_ = false;
+    bool done_ = false;
 };
 
 // Shift_JIS bytes of a text, for fixtures.

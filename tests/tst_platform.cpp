@@ -184,6 +184,27 @@ private slots:
         QCOMPARE(env.ReadFile(QStringLiteral("SMTP.Ini")), ini);
     }
 
+    // A file that cannot be read is an error, never an empty file: its settings
+    // give their defaults, and a write leaves it alone instead of replacing it.
+    void unreadableFileIsNeverTakenForEmpty()
+    {
+        TestEnvironment env;
+        env.WriteUnreadable(QStringLiteral("SMTP.Ini"));
+        const QString path = env.Path(QStringLiteral("SMTP.Ini"));
+        QVERIFY_THROWS_EXCEPTION(FileError, TextFile::ReadBytes(path));
+        QVERIFY_THROWS_EXCEPTION(FileError, IniFile(path).ReadString(QStringLiteral("SMTP"), QStringLiteral("Server"), {}, 127));
+
+        IniFile settings(path);
+        const QString failure = settings.Load();
+        QVERIFY(failure.startsWith(path + QStringLiteral(" を読めません: ")));
+        QCOMPARE(settings.ReadString(QStringLiteral("SMTP"), QStringLiteral("Server"), QStringLiteral("DEF"), 127),
+                 QStringLiteral("DEF"));
+        QVERIFY_THROWS_EXCEPTION(FileError, settings.WriteString(QStringLiteral("SMTP2"), QStringLiteral("MiSousin"),
+                                                                 QStringLiteral("1")));
+        QVERIFY_THROWS_EXCEPTION(FileError, settings.DeleteSection(QStringLiteral("SMTP2")));
+        QVERIFY(QFileInfo(path).isSymLink());
+    }
+
     // A symlinked data file is replaced by a file of its own; what it pointed to stays as it was.
     void writeReplacesASymlinkNotItsTarget()
     {
