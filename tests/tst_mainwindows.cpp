@@ -10,6 +10,7 @@
 #include "QtJapanese.h"
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -296,6 +297,74 @@ private slots:
             if (spy->count() > 0)
                 pressed << name;
         QTEST(pressed.join(u','), "pressed");
+    }
+
+    // No file that cannot be read or deleted stops a program from starting: it
+    // starts with the default in its place and says so in one warning.
+    void startsDespiteFileFailures_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("undeletable");  // false: unreadable
+        QTest::newRow("SMTP.Ini unreadable") << u"SMTP.Ini"_qs << false;
+        QTest::newRow("Sig.Txt unreadable") << u"Sig.Txt"_qs << false;
+        QTest::newRow("Cc.Txt unreadable") << u"Cc.Txt"_qs << false;
+        QTest::newRow("Cc.Txt undeletable") << u"Cc.Txt"_qs << true;
+        QTest::newRow("POP3.Ini unreadable") << u"POP3.Ini"_qs << false;
+    }
+    void startsDespiteFileFailures()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, undeletable);
+        TestEnvironment env;
+        env.WriteFile(u"SMTP.Ini"_qs, "[SMTP]\r\nServer=smtp.example.jp\r\nAddress01=a@example.jp\r\n");
+        env.WriteFile(u"POP3.Ini"_qs, "[POP3]\r\nFromAddress=me@example.jp\r\n");
+        env.WriteFile(u"Sig.Txt"_qs, "--\r\nTaro\r\n");
+        env.WriteFile(u"Cc.Txt"_qs, "cc@example.jp\r\n");
+        std::unique_ptr<UndeletableFile> kept;
+        if (undeletable) {
+            kept = std::make_unique<UndeletableFile>(env, file);
+            if (!kept->Possible())
+                QSKIP("no way to make a file undeletable here");
+        } else {
+            env.WriteUnreadable(file);
+        }
+        const QString failed = env.Path(file) + (undeletable ? u" を削除出来ません: "_qs : u" を読めません: "_qs);
+        if (file == u"POP3.Ini") {
+            FrmPOP3 w;
+            QCOMPARE(ModPOP3::OwnAddress, ModPOP3::DefaultFromAddress);
+            QCOMPARE(w.LstMail->count(), 1);
+        } else {
+            FrmSMTP w;
+            const bool ccRead = file != u"Cc.Txt" || undeletable;
+            QCOMPARE(w.EdtSMTPIP->text(), file == u"SMTP.Ini" ? FrmSMTP::ServerAdvice : u"smtp.example.jp"_qs);
+            QCOMPARE(w.CmbTo->count(), file == u"SMTP.Ini" ? 0 : 1);
+            QCOMPARE(w.EdtSig->Text(), file == u"Sig.Txt" ? FrmSMTP::SignatureAdvice : u"--\r\nTaro"_qs);
+            QCOMPARE(w.EdtCc->text(), ccRead ? u"cc@example.jp"_qs : QString());
+            // A Cc.Txt that was not read or not deleted stays; a good one is gone.
+            QCOMPARE(env.FileExists(u"Cc.Txt"_qs), file == u"Cc.Txt");
+            QTRY_VERIFY(!w.Tim->isActive());  // the start went on to its timer
+        }
+        QCOMPARE(env.boxes.size(), 1);
+        QCOMPARE(env.boxes[0].icon, Prompts::Icon::Warning);
+        QVERIFY2(env.boxes[0].text.startsWith(failed), qPrintable(env.boxes[0].text));
+    }
+
+    // Settings are read once per procedure, not once per key: thousands of
+    // entries open the window at once.
+    void thousandsOfAddressesOpenAtOnce()
+    {
+        TestEnvironment env;
+        QByteArray ini = "[SMTP]\r\nServer=smtp.example.jp\r\n";
+        for (int n = 1; n <= 5000; ++n)
+            ini += QStringLiteral("Address%1=user%2@example.jp\r\n").arg(n, 2, 10, QChar(u'0')).arg(n).toLatin1();
+        env.WriteFile(u"SMTP.Ini"_qs, ini);
+        QElapsedTimer t;
+        t.start();
+        FrmSMTP w;
+        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed()) + u" ms"_qs));
+        QCOMPARE(w.CmbTo->count(), 5000);
+        QCOMPARE(w.CmbTo->itemText(4999), u"user5000@example.jp"_qs);
+        QCOMPARE(w.EdtSMTPIP->text(), u"smtp.example.jp"_qs);
     }
 
     void sendingWindowEscEnds()

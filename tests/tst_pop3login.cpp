@@ -4,6 +4,7 @@
 #include "EventWait.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QTest>
 
 namespace {
@@ -330,6 +331,32 @@ private slots:
         QCOMPARE(serverText, FrmLogin::ServerPrompt);
         QCOMPARE(userText, FrmLogin::UserPrompt);
         QVERIFY(f.window->BtnLogIn->isEnabled());
+    }
+
+    // The history is read from one reading of POP3.Ini: thousands of entries open the dialog at once.
+    void thousandsOfHistoryEntriesOpenAtOnce()
+    {
+        QByteArray ini = "[POP3]\r\nTimeout=5\r\n";
+        for (int n = 1; n <= 5000; ++n)
+            ini += QStringLiteral("POP3Server%1=pop%2.example.jp\r\nUser%1=user%2\r\n")
+                       .arg(n, 2, 10, QChar(u'0')).arg(n).toLatin1();
+        MailboxFixture f(ini);
+        int servers = 0, users = 0;
+        Prompts::SetModalRunner([&](QDialog *d) {
+            auto *login = qobject_cast<FrmLogin *>(d);
+            servers = login->CmbServer->count();
+            users = login->CmbUser->count();
+            login->BtnEnd->click();
+            return 0;
+        });
+        QElapsedTimer t;
+        t.start();
+        f.window->BtnLogIn->click();
+        const qint64 elapsed = t.elapsed();
+        Prompts::SetModalRunner(nullptr);
+        QCOMPARE(servers, 5000);
+        QCOMPARE(users, 5000);
+        QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed) + u" ms"_qs));
     }
 
     void inputChecks_data()

@@ -1,7 +1,6 @@
 #include "ModPOP3.h"
 
 #include "DataFolder.h"
-#include "IniFile.h"
 #include "NumberText.h"
 
 #include <QCoreApplication>
@@ -48,9 +47,23 @@ QString IniPath()
     return DataPath(QStringLiteral("POP3.Ini"));
 }
 
+IniFile Settings(QString *failure)
+{
+    IniFile settings(IniPath());
+    const QString why = settings.Load();
+    if (failure)
+        *failure = why;
+    return settings;
+}
+
+QString ReadSetting(const IniFile &settings, const QString &key, const QString &defaultValue, int bufferSize)
+{
+    return settings.ReadString(QStringLiteral("POP3"), key, defaultValue, bufferSize - 1);
+}
+
 QString ReadSetting(const QString &key, const QString &defaultValue, int bufferSize)
 {
-    return IniFile(IniPath()).ReadString(QStringLiteral("POP3"), key, defaultValue, bufferSize - 1);
+    return ReadSetting(Settings(), key, defaultValue, bufferSize);
 }
 
 } // namespace ModPOP3

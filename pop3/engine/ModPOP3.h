@@ -1,6 +1,7 @@
 // Program-wide state and helpers of the mailbox program.
 #pragma once
 
+#include "IniFile.h"
 #include "TlsTrust.h"
 
 #include <QString>
@@ -52,7 +53,14 @@ void SplitAtSpace(const QString &line, QString &name, QString &value);
 QString MessageNumberArgument(const QString &mailListLine);
 
 QString IniPath();
-// One key of section "POP3" of POP3.Ini, read into a buffer of `bufferSize` characters.
+// POP3.Ini read once, for a procedure that reads several keys. A file that
+// cannot be read gives every default; `failure` (when asked) says why, empty
+// when it was read.
+IniFile Settings(QString *failure = nullptr);
+// One key of section "POP3", read into a buffer of `bufferSize` characters:
+// from settings read before, or from the file as it is now (defaults when it
+// cannot be read; the program warned about that at start).
+QString ReadSetting(const IniFile &settings, const QString &key, const QString &defaultValue, int bufferSize = 256);
 QString ReadSetting(const QString &key, const QString &defaultValue, int bufferSize = 256);
 
 } // namespace ModPOP3

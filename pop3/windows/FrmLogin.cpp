@@ -12,8 +12,9 @@ namespace {
 QStringList historyList(const QString &key)
 {
     QStringList values;
+    const IniFile settings = ModPOP3::Settings();  // read once, not once per key
     for (int i = 1; i <= 32767; ++i) {
-        const QString value = ModPOP3::ReadSetting(key + QStringLiteral("%1").arg(i, 2, 10, QChar(u'0')),
+        const QString value = ModPOP3::ReadSetting(settings, key + QStringLiteral("%1").arg(i, 2, 10, QChar(u'0')),
                                                    QStringLiteral("NO"), 128);
         if (value == u"NO")
             break;

@@ -3,6 +3,7 @@
 #include "Controls.h"
 #include "ModPOP3.h"
 #include "ProgramEnd.h"
+#include "Prompts.h"
 
 #include <QCloseEvent>
 #include <QPalette>
@@ -82,9 +83,13 @@ void FrmPOP3::Form_Load()
     SetFixedTwips(10512, 10512);
     CentreOnScreen();
     LstMail->addItem(MailListHeading);
-    ModPOP3::OwnAddress = ModPOP3::ReadSetting(QStringLiteral("FromAddress"), ModPOP3::DefaultFromAddress);
-    ModPOP3::UseOwnDecoder = ModPOP3::ReadSetting(QStringLiteral("MyDeCode"), QStringLiteral("0")) == u"1";
-    ModPOP3::DecodeMime = ModPOP3::ReadSetting(QStringLiteral("DecodeMime"), QStringLiteral("1")).trimmed() != u"0";
+    QString failure;
+    const IniFile settings = ModPOP3::Settings(&failure);
+    ModPOP3::OwnAddress = ModPOP3::ReadSetting(settings, QStringLiteral("FromAddress"), ModPOP3::DefaultFromAddress);
+    ModPOP3::UseOwnDecoder = ModPOP3::ReadSetting(settings, QStringLiteral("MyDeCode"), QStringLiteral("0")) == u"1";
+    ModPOP3::DecodeMime = ModPOP3::ReadSetting(settings, QStringLiteral("DecodeMime"), QStringLiteral("1")).trimmed() != u"0";
+    if (!failure.isEmpty())  // the program starts all the same, with the defaults
+        Prompts::Show(this, failure + QStringLiteral("\r\n既定の設定で起動します"), Prompts::Icon::Warning);
 }
 
 void FrmPOP3::SetStatus(const QString &text)

@@ -1,7 +1,6 @@
 #include "ModSMTP.h"
 
 #include "DataFolder.h"
-#include "IniFile.h"
 
 namespace ModSMTP {
 
@@ -20,9 +19,23 @@ QString IniPath()
     return DataPath(QStringLiteral("SMTP.Ini"));
 }
 
+IniFile Settings(QString *failure)
+{
+    IniFile settings(IniPath());
+    const QString why = settings.Load();
+    if (failure)
+        *failure = why;
+    return settings;
+}
+
+QString ReadSetting(const IniFile &settings, const QString &key, const QString &defaultValue, int bufferSize)
+{
+    return settings.ReadString(QStringLiteral("SMTP"), key, defaultValue, bufferSize - 1);
+}
+
 QString ReadSetting(const QString &key, const QString &defaultValue, int bufferSize)
 {
-    return IniFile(IniPath()).ReadString(QStringLiteral("SMTP"), key, defaultValue, bufferSize - 1);
+    return ReadSetting(Settings(), key, defaultValue, bufferSize);
 }
 
 } // namespace ModSMTP

@@ -1,6 +1,7 @@
 // Program-wide state and helpers of the sending program.
 #pragma once
 
+#include "IniFile.h"
 #include "TlsTrust.h"
 
 #include <QString>
@@ -22,7 +23,12 @@ inline QString SessionPassword;
 int DefaultPort(ConnectionSecurity security);
 
 QString IniPath();
-// One key of section "SMTP" of SMTP.Ini, read into a buffer of `bufferSize` bytes.
+// SMTP.Ini read once, for a procedure that reads several keys. A file that
+// cannot be read gives every default; `failure` (when asked) says why, empty
+// when it was read.
+IniFile Settings(QString *failure = nullptr);
+// One key of section "SMTP", read into a buffer of `bufferSize` bytes.
+QString ReadSetting(const IniFile &settings, const QString &key, const QString &defaultValue, int bufferSize);
 QString ReadSetting(const QString &key, const QString &defaultValue, int bufferSize);
 
 } // namespace ModSMTP

@@ -4,10 +4,13 @@
 #include "DataFolder.h"
 #include "ModSMTP.h"
 #include "ProgramEnd.h"
+#include "Prompts.h"
 #include "TextFile.h"
 
 #include <QCloseEvent>
 #include <QPalette>
+
+#include <functional>
 
 namespace {
 
@@ -96,30 +99,50 @@ void FrmSMTP::buildControls()
 
 void FrmSMTP::Form_Load()
 {
+    // No file ends the start: what cannot be read keeps its default, what cannot
+    // be deleted stays, and one warning says so.
+    QStringList warnings;
+    const auto attempt = [&warnings](const std::function<void()> &step) {
+        try {
+            step();
+        } catch (const std::exception &e) {
+            warnings.append(QString::fromStdString(e.what()));
+        }
+    };
     const QString ccPath = DataPath(QStringLiteral("Cc.Txt"));
     if (TextFile::Exists(ccPath)) {
-        const QStringList lines = TextFile::ReadLines(ccPath);
-        EdtCc->setText(lines.isEmpty() ? QString() : lines.first());
-        TextFile::Remove(ccPath);
+        attempt([&] {
+            const QStringList lines = TextFile::ReadLines(ccPath);
+            EdtCc->setText(lines.isEmpty() ? QString() : lines.first());
+            TextFile::Remove(ccPath);
+        });
     }
     const QString sigPath = DataPath(QStringLiteral("Sig.Txt"));
-    EdtSig->SetText(TextFile::Exists(sigPath) ? joinedLines(sigPath) : SignatureAdvice);
+    EdtSig->SetText(SignatureAdvice);
+    if (TextFile::Exists(sigPath))
+        attempt([&] { EdtSig->SetText(joinedLines(sigPath)); });
 
     SetFixedTwips(10512, 10512);
     CentreOnScreen();
     GetAddress();
 
-    EdtSMTPIP->setText(ModSMTP::ReadSetting(QStringLiteral("Server"), ServerAdvice, 128));
-    MessageIDTail = ModSMTP::ReadSetting(QStringLiteral("MessageID"), QStringLiteral(" "), 256).trimmed();
-    BccAddress = ModSMTP::ReadSetting(QStringLiteral("Bcc"), QStringLiteral(" "), 256).trimmed();
-    HelloName = ModSMTP::ReadSetting(QStringLiteral("Hello"), QStringLiteral("halvek"), 256).trimmed();
-    Security = SecurityFromText(ModSMTP::ReadSetting(QStringLiteral("Security"), QStringLiteral("NONE"), 128),
+    QString failure;
+    const IniFile settings = ModSMTP::Settings(&failure);
+    if (!failure.isEmpty())
+        warnings.append(failure + QStringLiteral("\r\n既定の設定で起動します"));
+    EdtSMTPIP->setText(ModSMTP::ReadSetting(settings, QStringLiteral("Server"), ServerAdvice, 128));
+    MessageIDTail = ModSMTP::ReadSetting(settings, QStringLiteral("MessageID"), QStringLiteral(" "), 256).trimmed();
+    BccAddress = ModSMTP::ReadSetting(settings, QStringLiteral("Bcc"), QStringLiteral(" "), 256).trimmed();
+    HelloName = ModSMTP::ReadSetting(settings, QStringLiteral("Hello"), QStringLiteral("halvek"), 256).trimmed();
+    Security = SecurityFromText(ModSMTP::ReadSetting(settings, QStringLiteral("Security"), QStringLiteral("NONE"), 128),
                                 ConnectionSecurity::None);
-    SmtpUser = ModSMTP::ReadSetting(QStringLiteral("User"), QString(), 256).trimmed();
+    SmtpUser = ModSMTP::ReadSetting(settings, QStringLiteral("User"), QString(), 256).trimmed();
     bool ok = false;
-    const int timeout = ModSMTP::ReadSetting(QStringLiteral("Timeout"), QStringLiteral("60"), 128).trimmed().toInt(&ok);
+    const int timeout = ModSMTP::ReadSetting(settings, QStringLiteral("Timeout"), QStringLiteral("60"), 128).trimmed().toInt(&ok);
     Engine->TimeoutSeconds = ok && timeout > 0 ? timeout : 60;
 
+    if (!warnings.isEmpty())
+        Prompts::Show(this, warnings.join(QStringLiteral("\r\n")), Prompts::Icon::Warning);
     Tim->start();
 }
 
@@ -137,9 +160,10 @@ void FrmSMTP::AppendLog(const QString &text)
 
 void FrmSMTP::GetAddress()
 {
+    const IniFile settings = ModSMTP::Settings();  // read once, not once per key
     for (int n = 1;; ++n) {
         const QString key = QStringLiteral("Address%1").arg(n, 2, 10, QChar(u'0'));
-        const QString value = ModSMTP::ReadSetting(key, QStringLiteral("NO"), 128);
+        const QString value = ModSMTP::ReadSetting(settings, key, QStringLiteral("NO"), 128);
         if (value == u"NO")
             break;
         CmbTo->addItem(value);
