@@ -14,6 +14,12 @@ struct ConnectionWatch {
     quint64 activity = 0;   // counts arrivals and write progress
 };
 
+// The Timeout setting in whole seconds, from 1 s to one day: a larger number,
+// however long, is one day; a missing, non-numeric or non-positive one is 60.
+int TimeoutSetting(const QString &text);
+// A connection attempt waits its own 30 seconds, or the time-out when that is shorter.
+int ConnectTimeoutMs(int timeoutSeconds);
+
 // Empty when `done` came true; otherwise the reason in words, beginning with `what`.
 QString WaitOnConnection(const ConnectionWatch &watch, const std::function<bool()> &done, int timeoutSeconds,
                          const QString &what);

@@ -91,7 +91,7 @@ public:
     // Set when the last TLS attempt failed on an untrusted certificate; cleared by Connect.
     const std::optional<UntrustedCertificate> &Untrusted() const { return untrusted_; }
 
-    // How long a connection attempt may go unanswered (30 seconds unless a test says otherwise).
+    // How long a connection attempt may go unanswered (30 seconds, or the engine's shorter time-out).
     void SetConnectTimeout(int ms) { connectTimeoutMs_ = ms; }
 
 signals:

@@ -7,7 +7,13 @@
 #include <QDir>
 #include <QFile>
 
+#include <QHostAddress>
+#include <QTest>
+
+#include <arpa/inet.h>
 #include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -145,6 +151,31 @@ UndeletableFile::~UndeletableFile()
         setImmutable(file_, false);
     else if (done_)
         ::chmod(QFile::encodeName(folder_).constData(), 0755);
+}
+
+SilentHost::SilentHost()
+{
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0
+        || ::getsockname(fd_, reinterpret_cast<sockaddr *>(&addr), &len) != 0 || ::listen(fd_, 0) != 0)
+        qFatal("cannot open the silent listener");
+    const quint16 port = ntohs(addr.sin_port);
+    host_ = QStringLiteral("127.0.0.1:%1").arg(port);
+    for (int i = 0; i < 4; ++i) {
+        fillers_.push_back(std::make_unique<QTcpSocket>());
+        fillers_.back()->connectToHost(QHostAddress::LocalHost, port);
+    }
+    QTest::qWait(200);  // the fillers take the backlog
+}
+
+SilentHost::~SilentHost()
+{
+    fillers_.clear();
+    ::close(fd_);
 }
 
 QByteArray Sjis(const QString &text)

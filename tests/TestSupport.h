@@ -8,9 +8,12 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <deque>
+#include <memory>
+#include <vector>
 
 class TestEnvironment {
 public:
@@ -72,6 +75,22 @@ private:
     QString folder_, file_;
     bool immutable_ = false;
     bool done_ = false;
+};
+
+// A loopback address:port whose connection attempts go unanswered: a listener
+// with a full backlog drops them, as a firewall that drops packets would.
+class SilentHost {
+public:
+    SilentHost();
+    ~SilentHost();
+    SilentHost(const SilentHost &) = delete;
+    SilentHost &operator=(const SilentHost &) = delete;
+    QString HostText() const { return host_; }
+
+private:
+    int fd_ = -1;
+    QString host_;
+    std::vector<std::unique_ptr<QTcpSocket>> fillers_;
 };
 
 // Shift_JIS bytes of a text, for fixtures.

@@ -1,5 +1,6 @@
 // The settings-file rules, text files, the encoding guess, Shift_JIS and the number text.
 #include "Codes.h"
+#include "ConnectionWait.h"
 #include "IniFile.h"
 #include "NumberText.h"
 #include "TestSupport.h"
@@ -7,10 +8,12 @@
 #include "TickCount.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 class TestPlatform : public QObject {
     Q_OBJECT
@@ -290,6 +293,52 @@ private slots:
         QVERIFY(!env.FileExists(QStringLiteral("Cc.Txt")));
         TextFile::Remove(env.Path(QStringLiteral("Cc.Txt")));  // already gone: no failure
         QVERIFY_THROWS_EXCEPTION(FileError, TextFile::ReadLines(env.Path(QStringLiteral("None.Txt"))));
+    }
+
+    void timeoutSetting_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("plain") << u"30"_qs << 30;
+        QTest::newRow("blanks around") << u" 5 "_qs << 5;
+        QTest::newRow("one second") << u"1"_qs << 1;
+        QTest::newRow("one day") << u"86400"_qs << 86400;
+        QTest::newRow("past a day") << u"86401"_qs << 86400;
+        QTest::newRow("past 32-bit milliseconds") << u"2147484"_qs << 86400;
+        QTest::newRow("past 32-bit unsigned milliseconds") << u"4294968"_qs << 86400;
+        QTest::newRow("past 64 bits") << u"99999999999999999999999"_qs << 86400;
+        QTest::newRow("zero") << u"0"_qs << 60;
+        QTest::newRow("negative") << u"-5"_qs << 60;
+        QTest::newRow("not a number") << u"abc"_qs << 60;
+        QTest::newRow("empty") << QString() << 60;
+    }
+    void timeoutSetting()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, seconds);
+        QCOMPARE(TimeoutSetting(text), seconds);
+        QCOMPARE(ConnectTimeoutMs(seconds), std::min(seconds * 1000, 30000));
+    }
+
+    // A time-out whose milliseconds pass 32 bits neither ends the wait early nor never.
+    void longTimeoutWaitsItsTime_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("4294968 s, 0.7 s in 32 bits") << 4294968;
+        QTest::newRow("one day") << 86400;
+    }
+    void longTimeoutWaitsItsTime()
+    {
+        QFETCH(int, seconds);
+        ConnectionWatch watch;
+        bool done = false;
+        QTimer::singleShot(1200, [&] { done = true; });
+        QCOMPARE(WaitOnConnection(watch, [&] { return done; }, seconds, u"受信待ち"_qs), QString());
+        // A short one still ends in its time.
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(!WaitOnConnection(watch, [] { return false; }, 1, u"受信待ち"_qs).isEmpty());
+        QVERIFY(t.elapsed() >= 900 && t.elapsed() < 3000);
     }
 
     void numberText_data()

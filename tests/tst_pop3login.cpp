@@ -259,6 +259,8 @@ private slots:
         QTest::newRow("refused") << u"refused"_qs;
         QTest::newRow("unknown host") << u"unknown"_qs;
         QTest::newRow("silent server") << u"silent"_qs;
+        // The connection attempt keeps to a Timeout shorter than its own 30 seconds.
+        QTest::newRow("connection attempt unanswered") << u"unanswered"_qs;
     }
     void unreachableServers()
     {
@@ -266,7 +268,10 @@ private slots:
         MailboxFixture f("[POP3]\r\nTimeout=1\r\n");
         QString host;
         QTcpServer probe;
-        if (kind == u"refused") {
+        std::unique_ptr<SilentHost> unanswered;
+        if (kind == u"unanswered") {
+            host = (unanswered = std::make_unique<SilentHost>())->HostText();
+        } else if (kind == u"refused") {
             probe.listen(QHostAddress::LocalHost, 0);
             host = u"127.0.0.1:%1"_qs.arg(probe.serverPort());
             probe.close();
@@ -285,6 +290,8 @@ private slots:
         QCOMPARE(f.env.boxes[0].icon, Prompts::Icon::Warning);
         if (kind == u"silent")
             QCOMPARE(f.env.boxes[0].text, u"受信待ち中に 1 秒応答がありませんでした"_qs);
+        else if (kind == u"unanswered")
+            QVERIFY(f.env.boxes[0].text.startsWith(u"接続がタイムアウトしました"_qs));
         else
             QVERIFY(f.env.boxes[0].text.startsWith(kind == u"refused" ? u"接続を拒否されました"_qs : u"ホストが見つかりません"_qs));
         QVERIFY(!f.dialog.accepted);

@@ -193,12 +193,17 @@ private slots:
         QTest::newRow("server closes") << u"close"_qs;
         QTest::newRow("server falls silent") << u"silent"_qs;
         QTest::newRow("connection refused") << u"refused"_qs;
+        // The connection attempt keeps to a Timeout shorter than its own 30 seconds.
+        QTest::newRow("connection attempt unanswered") << u"unanswered"_qs;
     }
     void failuresOfTheConnection()
     {
         QFETCH(QString, kind);
         SendingFixture f("Timeout=1\r\n");
-        if (kind == u"refused") {
+        std::unique_ptr<SilentHost> silent;
+        if (kind == u"unanswered") {
+            f.window->EdtSMTPIP->setText((silent = std::make_unique<SilentHost>())->HostText());
+        } else if (kind == u"refused") {
             QTcpServer probe;
             probe.listen(QHostAddress::LocalHost, 0);
             f.window->EdtSMTPIP->setText(u"127.0.0.1:%1"_qs.arg(probe.serverPort()));
@@ -212,7 +217,8 @@ private slots:
         QVERIFY(t.elapsed() < 10000);
         QVERIFY(f.window->Status().startsWith(u"メイルは送信されませんでした"_qs));
         const QString expected = kind == u"close" ? u"接続が切れました"_qs
-                                 : kind == u"silent" ? u"1 秒応答がありませんでした"_qs : u"接続を拒否されました"_qs;
+                                 : kind == u"silent" ? u"1 秒応答がありませんでした"_qs
+                                 : kind == u"unanswered" ? u"接続がタイムアウトしました"_qs : u"接続を拒否されました"_qs;
         QVERIFY2(f.env.boxes.last().text.contains(expected), qPrintable(f.env.boxes.last().text));
         QCOMPARE(f.window->EdtBun->Text(), u"本文"_qs);
         QVERIFY(!f.window->Engine->IsOpen());

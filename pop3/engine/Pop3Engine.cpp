@@ -22,9 +22,7 @@ Pop3Engine::Pop3Engine(SocketControl *socket, View *view, QObject *parent)
 
 int Pop3Engine::TimeoutSeconds()
 {
-    bool ok = false;
-    const int seconds = ModPOP3::ReadSetting(QStringLiteral("Timeout"), QStringLiteral("60"), 128).trimmed().toInt(&ok);
-    return ok && seconds > 0 ? seconds : 60;
+    return TimeoutSetting(ModPOP3::ReadSetting(QStringLiteral("Timeout"), QStringLiteral("60"), 128));
 }
 
 void Pop3Engine::CommandStep(const QByteArray &line, const QString &logText, int code, const QString &status)
@@ -79,6 +77,7 @@ void Pop3Engine::StartConnect(const QString &host, int port, bool tlsFromStart, 
     socket_->SetPinnedFingerprint(pin);
     socket_->SetRemoteHost(host);
     socket_->SetRemotePort(port);
+    socket_->SetConnectTimeout(ConnectTimeoutMs(TimeoutSeconds()));
     socket_->Connect();
 }
 

@@ -38,6 +38,7 @@ SmtpReply SmtpEngine::Connect(const QString &server, int defaultPort, bool tlsFr
     socket_->SetPinnedFingerprint(pin);
     socket_->SetRemoteHost(server.trimmed());
     socket_->SetRemotePort(defaultPort);
+    socket_->SetConnectTimeout(ConnectTimeoutMs(TimeoutSeconds));
     socket_->Connect();
     Connected = false;
     view_->SetStatus(QStringLiteral("コネクト待ち"));

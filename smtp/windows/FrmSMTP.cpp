@@ -1,5 +1,6 @@
 #include "FrmSMTP.h"
 
+#include "ConnectionWait.h"
 #include "Controls.h"
 #include "DataFolder.h"
 #include "ModSMTP.h"
@@ -137,9 +138,7 @@ void FrmSMTP::Form_Load()
     Security = SecurityFromText(ModSMTP::ReadSetting(settings, QStringLiteral("Security"), QStringLiteral("NONE"), 128),
                                 ConnectionSecurity::None);
     SmtpUser = ModSMTP::ReadSetting(settings, QStringLiteral("User"), QString(), 256).trimmed();
-    bool ok = false;
-    const int timeout = ModSMTP::ReadSetting(settings, QStringLiteral("Timeout"), QStringLiteral("60"), 128).trimmed().toInt(&ok);
-    Engine->TimeoutSeconds = ok && timeout > 0 ? timeout : 60;
+    Engine->TimeoutSeconds = TimeoutSetting(ModSMTP::ReadSetting(settings, QStringLiteral("Timeout"), QStringLiteral("60"), 128));
 
     if (!warnings.isEmpty())
         Prompts::Show(this, warnings.join(QStringLiteral("\r\n")), Prompts::Icon::Warning);
