@@ -397,6 +397,36 @@ private slots:
         QVERIFY(f.env.boxes[0].text.contains(u"SMTP.Ini"_qs));
     }
 
+    // On a full disk Mail.Tmp cannot be written: the sending program is not
+    // started, the reply stays on screen, and the last Mail.Tmp is kept whole.
+    void fullDiskKeepsTheReplyAndStartsNothing()
+    {
+        MailboxFixture f;
+        const QString script = f.env.Path(u"stand-in.sh"_qs);
+        f.env.WriteFile(u"stand-in.sh"_qs, "#!/bin/sh\n: > \"$OMBRIX_HOME/started\"\n");
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ModPOP3::SendingProgramOverride = script;
+        const QByteArray previous = Sjis(u"X-Mailer2: x\r\n\r\n前の返信\r\n"_qs);
+        f.env.WriteFile(u"Mail.Tmp"_qs, previous);
+        bool back = false;
+        onReplyWindow(f.window.get(), [&](FrmHensin *w) {
+            w->EdtHensin->AppendText(u"私の返事\r\n"_qs);
+            {
+                FileSizeLimit full(16);
+                w->BtnOK->click();
+            }
+            back = w->isVisible() && w->EdtHensin->Text().contains(u"私の返事"_qs);
+            w->BtnCancel->click();
+        });
+        f.window->BtnHensin->click();
+        ModPOP3::SendingProgramOverride.clear();
+        QVERIFY(back);
+        QVERIFY(!f.env.FileExists(u"started"_qs));
+        QCOMPARE(f.env.ReadFile(u"Mail.Tmp"_qs), previous);
+        QCOMPARE(f.env.boxes.size(), 1);
+        QVERIFY(f.env.boxes[0].text.startsWith(f.env.Path(u"Mail.Tmp"_qs) + u" に書けません: "_qs));
+    }
+
     void sendingProgramThatCannotStart()
     {
         MailboxFixture f;

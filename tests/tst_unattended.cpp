@@ -86,12 +86,16 @@ private slots:
         QTest::newRow("empty recipient") << u"no recipient"_qs;
         QTest::newRow("recipient without an address") << u"name only"_qs;
         QTest::newRow("empty sender") << u"no sender"_qs;
+        // A Mail.Tmp that fails to read is no empty body.
+        QTest::newRow("unreadable Mail.Tmp") << u"unreadable"_qs;
     }
     void notSentOutcomes()
     {
         QFETCH(QString, kind);
         SendingFixture f(kind == u"no connection" ? "Server=no..such.host\r\n" : "");
-        if (kind != u"no file")
+        if (kind == u"unreadable")
+            f.env.WriteUnreadable(u"Mail.Tmp"_qs);
+        else if (kind != u"no file")
             HandOff::WriteMailFile(f.env.Path(u"Mail.Tmp"_qs), ReplyText, QString());
         IniFile(f.env.Path(u"SMTP.Ini"_qs)).WriteString(u"SMTP2"_qs, u"MiSousin"_qs, u"0"_qs);  // an old value
         if (kind == u"declined") {
@@ -117,8 +121,10 @@ private slots:
             QCOMPARE(f.env.BoxTexts(), QStringList{u"To: にﾒｲﾙｱﾄﾞﾚｽがありません。ｱﾄﾞﾚｽを入力して下さゐ"_qs});
         if (kind == u"no sender")
             QCOMPARE(f.env.BoxTexts(), QStringList{u"From: ｱﾄﾞﾚｽを入力して下さゐ"_qs});
+        if (kind == u"unreadable")
+            QCOMPARE(f.env.BoxTexts(), QStringList{f.env.Path(u"Mail.Tmp"_qs) + u" を読めません: Input/output error"_qs});
         if (kind == u"no file" || kind == u"arguments" || kind == u"no recipient" || kind == u"name only"
-            || kind == u"no sender")
+            || kind == u"no sender" || kind == u"unreadable")
             QCOMPARE(f.server.Connections(), 0);
         if (kind == u"declined")
             QCOMPARE(f.window->EdtBun->Text(), HandOff::ReadMailFile(f.env.Path(u"Mail.Tmp"_qs)));
@@ -157,6 +163,26 @@ private slots:
         } else {
             QVERIFY(lines(f.server.MessageData().value(0)).contains(u"Subject: "_qs + EncodeMimeHeader(subjectWord)));
         }
+    }
+
+    // On a full disk the "not sent" mark cannot be written: nothing is sent, the
+    // user is told, and SMTP.Ini keeps every setting it had.
+    void fullDiskSendsNothingAndKeepsTheSettings()
+    {
+        SendingFixture f;
+        HandOff::WriteMailFile(f.env.Path(u"Mail.Tmp"_qs), ReplyText, QString());
+        IniFile(f.env.Path(u"SMTP.Ini"_qs)).WriteString(u"SMTP2"_qs, u"MiSousin"_qs, u"0"_qs);
+        const QByteArray settings = f.env.ReadFile(u"SMTP.Ini"_qs);
+        {
+            FileSizeLimit full(16);
+            f.StartWithArguments(Arguments);
+            QTRY_COMPARE(f.env.endRequests, 1);
+        }
+        QCOMPARE(f.server.Connections(), 0);
+        QCOMPARE(f.env.boxes.size(), 1);
+        QVERIFY2(f.env.boxes[0].text.startsWith(f.env.Path(u"SMTP.Ini"_qs) + u" に書けません: "_qs),
+                 qPrintable(f.env.boxes[0].text));
+        QCOMPARE(f.env.ReadFile(u"SMTP.Ini"_qs), settings);
     }
 
     void typedInATerminalSendsTheSame()
