@@ -133,6 +133,29 @@ private slots:
         QCOMPARE(f.window->Engine->PendingCommand, int(CmdNone));
     }
 
+    // On a full disk Cc.Txt cannot be written: the fetch shows why and ends
+    // cleanly, and no partial Cc.Txt is left for the reply.
+    void fullDiskDuringTheFetchIsShown()
+    {
+        MailboxFixture f;
+        const QByteArray answer = "+OK 240 octets\r\n" + Mail + ".\r\n";
+        FakeServer::Script script = loggedIn(u"< LIST \n> +OK n messages:\n>> 1 240\\r\\n.\\r\\n\n< RETR 1"_qs);
+        script += FakeServer::Script{FakeServer::Step::send(answer)};
+        f.server.AddConnection(script);
+        f.Login(f.server.HostText());
+        f.window->BtnMail->click();
+        f.window->LstMail->setCurrentRow(1);
+        {
+            FileSizeLimit full(4);
+            f.window->BtnGetHead->click();
+        }
+        QVERIFY(!f.env.FileExists(u"Cc.Txt"_qs));
+        QCOMPARE(f.env.boxes.size(), 1);
+        QVERIFY2(f.env.boxes[0].text.startsWith(f.env.Path(u"Cc.Txt"_qs) + u" に書けません: "_qs),
+                 qPrintable(f.env.boxes[0].text));
+        QTRY_VERIFY(f.window->BtnGetHead->isEnabled());
+    }
+
     void fetchWaitsForTheDotLine()
     {
         MailboxFixture f;
