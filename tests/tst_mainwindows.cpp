@@ -89,6 +89,9 @@ private slots:
         QTest::newRow("MyDeCode 2") << QByteArray("[POP3]\r\nMyDeCode=2\r\n") << ModPOP3::DefaultFromAddress << false;
         QTest::newRow("MyDeCode yes") << QByteArray("[POP3]\r\nMyDeCode=yes\r\n") << ModPOP3::DefaultFromAddress << false;
         QTest::newRow("MyDeCode on") << QByteArray("[POP3]\r\nMyDeCode=on\r\n") << ModPOP3::DefaultFromAddress << false;
+        // As settings carried over from Windows often have them.
+        QTest::newRow("quoted values") << QByteArray("[POP3]\r\nFromAddress=\"me@example.jp\"\r\nMyDeCode=\"1\"\r\n")
+                                       << "me@example.jp" << true;
     }
     void mailboxSettingsAtLoad()
     {
