@@ -9,10 +9,9 @@
 namespace {
 
 // Values of an indexed key list: Key01, Key02, ... up to the first missing key or "NO".
-QStringList historyList(const QString &key)
+QStringList historyList(const IniFile &settings, const QString &key)
 {
     QStringList values;
-    const IniFile settings = ModPOP3::Settings();  // read once, not once per key
     for (int i = 1; i <= 32767; ++i) {
         const QString value = ModPOP3::ReadSetting(settings, key + QStringLiteral("%1").arg(i, 2, 10, QChar(u'0')),
                                                    QStringLiteral("NO"), 128);
@@ -57,14 +56,15 @@ FrmLogin::FrmLogin(FrmPOP3 *main) : FixedWindow(main, false), main_(main)
 
 void FrmLogin::LoadLoginHistory()
 {
-    const QStringList servers = historyList(QStringLiteral("POP3Server"));
+    const IniFile settings = ModPOP3::Settings();  // read once, not once per key
+    const QStringList servers = historyList(settings, QStringLiteral("POP3Server"));
     serverSecurities_.clear();
     for (int i = 1; i <= servers.size(); ++i)
-        serverSecurities_ << SecurityFromText(
-            ModPOP3::ReadSetting(QStringLiteral("Security%1").arg(i, 2, 10, QChar(u'0')), QStringLiteral("NONE"), 128),
-            ConnectionSecurity::None);
+        serverSecurities_ << SecurityFromText(ModPOP3::ReadSetting(settings, QStringLiteral("Security%1").arg(i, 2, 10, QChar(u'0')),
+                                                                   QStringLiteral("NONE"), 128),
+                                              ConnectionSecurity::None);
     CmbServer->addItems(servers);
-    CmbUser->addItems(historyList(QStringLiteral("User")));
+    CmbUser->addItems(historyList(settings, QStringLiteral("User")));
 }
 
 void FrmLogin::Form_Load()
