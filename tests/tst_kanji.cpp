@@ -120,7 +120,15 @@ private slots:
         QTest::newRow("invalid pair is marked") << QByteArray("\x1b$B$ \x1b(Bx") << QByteArray("\x81\xacx");
         QTest::newRow("line end ends the run and is kept")
             << QByteArray("\x1b$B$\"\r\nab") << QByteArray("\x82\xa0\r\nab");
-        QTest::newRow("ESC ( I stays") << QByteArray("\x1b(I1") << QByteArray("\x1b(I1");
+        // ｱ by ESC ( I: the kana run stays for the converter, always closed.
+        QTest::newRow("ESC ( I run stays, closed at the end") << QByteArray("\x1b(I1") << QByteArray("\x1b(I1\x1b(B");
+        QTest::newRow("ESC ( B that ends a kana run is kept")
+            << QByteArray("\x1b(I1\x1b(Bab") << QByteArray("\x1b(I1\x1b(Bab");
+        QTest::newRow("kana run ended by ESC $ B is closed before the kanji")
+            << QByteArray("\x1b(I1\x1b$B$\"\x1b(B") << QByteArray("\x1b(I1\x1b(B\x82\xa0");
+        QTest::newRow("line end closes a kana run")
+            << QByteArray("\x1b(I1\r\nab") << QByteArray("\x1b(I1\x1b(B\r\nab");
+        QTest::newRow("ESC & @ dropped") << QByteArray("\x1b&@\x1b$B$\"\x1b(B") << QByteArray("\x82\xa0");
         QTest::newRow("ESC $ ( D stays") << QByteArray("\x1b$(D") << QByteArray("\x1b$(D");
         QTest::newRow("ESC and another character") << QByteArray("\x1bKx") << QByteArray("\x1bKx");
         QTest::newRow("ends with ESC: unchanged") << QByteArray("\x1b$B$\"\x1b") << QByteArray("\x1b$B$\"\x1b");
@@ -181,7 +189,44 @@ private slots:
         QTest::newRow("Shift_JIS Windows-only") << QByteArray("\x87\x40\xfb\xfc") << u"①髙"_qs;
         QTest::newRow("invalid bytes do not swallow the rest") << QByteArray("\xff\xfe abc\r\n") << u"〓〓 abc\r\n"_qs;
         QTest::newRow("ASCII") << QByteArray("+OK 2 messages\r\n") << u"+OK 2 messages\r\n"_qs;
+        // Escapes that only switch back to ASCII, and the announcer of JIS X 0208-1990
+        QTest::newRow("only ESC ( B and ESC ( J: read, not shown")
+            << QByteArray("a\x1b(Bb\x1b(Jc\r\n") << u"abc\r\n"_qs;
+        QTest::newRow("only SI: read, not shown") << QByteArray("a\x0f" "b\r\n") << u"ab\r\n"_qs;
+        QTest::newRow("ESC & @ dropped") << QByteArray("\x1b&@\x1b$B$\"\x1b(B") << u"あ"_qs;
+        QTest::newRow("kana run ends at a line end") << QByteArray("\x1b(I1\r\n1\r\n") << u"ｱ\r\n1\r\n"_qs;
+        // Decoded encoded-word text never makes a line of its own: hello CR LF Reply-To: evil@evil.example
+        QTest::newRow("CR LF in an encoded-word becomes blanks")
+            << QByteArray("Subject: =?UTF-8?B?aGVsbG8NClJlcGx5LVRvOiBldmlsQGV2aWwuZXhhbXBsZQ==?=\r\n")
+            << u"Subject: hello  Reply-To: evil@evil.example\r\n"_qs;
+        QTest::newRow("C0 controls in an encoded-word become blanks, TAB stays")
+            << QByteArray("=?UTF-8?Q?a=01b=09c=1Bd=0Ae?=") << u"a b\tc d e"_qs;
+        QTest::newRow("words on two lines without a fold stay apart")
+            << QByteArray("=?UTF-8?B?5bGx?=\r\n=?UTF-8?B?55Sw?=") << u"山\r\n田"_qs;
     }
+    void wellFormedJisReadsTheSameWithTheOwnDecoder_data()
+    {
+        QTest::addColumn<QByteArray>("jis");
+        QTest::addColumn<QString>("shown");
+        // ｱｲ 山田, ｱ then あ directly, ｱ left open at a line end, ESC & @ before 山田
+        QTest::newRow("kana run then kanji run")
+            << QByteArray("\x1b(I12\x1b(B \x1b$B;3ED\x1b(B x\r\n") << u"ｱｲ 山田 x\r\n"_qs;
+        QTest::newRow("kana run ended by ESC $ B")
+            << QByteArray("\x1b(I1\x1b$B$\"\x1b(Bz\r\n") << u"ｱあz\r\n"_qs;
+        QTest::newRow("kana run open at a line end")
+            << QByteArray("\x1b(I1\r\nabc\r\n\x1b$B$\"\x1b(B\r\n") << u"ｱ\r\nabc\r\nあ\r\n"_qs;
+        QTest::newRow("ESC & @ announcer") << QByteArray("\x1b&@\x1b$B;3ED\x1b(B\r\n") << u"山田\r\n"_qs;
+        QTest::newRow("kana by SO/SI beside kanji")
+            << QByteArray("\x0e" "1\x0f\x1b$B$\"\x1b(B\r\n") << u"ｱあ\r\n"_qs;
+    }
+    void wellFormedJisReadsTheSameWithTheOwnDecoder()
+    {
+        QFETCH(QByteArray, jis);
+        QTEST(sm(jis), "shown");
+        DecodeJis(jis);
+        QTEST(sm(jis), "shown");
+    }
+
     void receivedForms()
     {
         QFETCH(QByteArray, input);

@@ -56,26 +56,32 @@ bool decodeB(QByteArrayView text, QByteArray *out)
     return true;
 }
 
+// RFC 2047: an encoded-word is at most 75 characters and never spans a line, so
+// the search for its parts never looks further than that; the scan of a text
+// stays linear however many "=?" it holds.
+constexpr qsizetype MaxWordLength = 75;
+
 // Parses the encoded-word that starts at `at` ("=?"), or returns false.
 bool parseWord(const QByteArray &s, qsizetype at, Word *word)
 {
-    const qsizetype q1 = s.indexOf('?', at + 2);
-    if (q1 < 0 || q1 + 3 >= s.size() || s[q1 + 2] != '?')
+    const QByteArrayView window = QByteArrayView(s).sliced(at, std::min(MaxWordLength, s.size() - at));
+    const qsizetype q1 = window.indexOf('?', 2);
+    if (q1 < 0 || q1 + 3 >= window.size() || window[q1 + 2] != '?')
         return false;
-    const QByteArrayView charset = QByteArrayView(s).sliced(at + 2, q1 - at - 2);
+    const QByteArrayView charset = window.sliced(2, q1 - 2);
     if (charset.isEmpty())
         return false;
     for (char c : charset)
         if (uchar(c) <= ' ' || uchar(c) >= 0x7F || c == '(' || c == ')' || c == '"')
             return false;
-    const char encoding = char(s[q1 + 1] | 0x20);
+    const char encoding = char(window[q1 + 1] | 0x20);
     if (encoding != 'b' && encoding != 'q')
         return false;
     const qsizetype textBegin = q1 + 3;
-    const qsizetype close = s.indexOf("?=", textBegin);
+    const qsizetype close = window.indexOf("?=", textBegin);
     if (close < 0)
         return false;
-    const QByteArrayView text = QByteArrayView(s).sliced(textBegin, close - textBegin);
+    const QByteArrayView text = window.sliced(textBegin, close - textBegin);
     for (char c : text)
         if (uchar(c) <= ' ' || uchar(c) >= 0x7F || c == '?')
             return false;
@@ -86,18 +92,22 @@ bool parseWord(const QByteArray &s, qsizetype at, Word *word)
     if (!CharsetToSjis(charset.toByteArray(), QByteArrayView(), &probe))
         return false;  // nobody knows the charset: the word stays as it stands
     word->begin = at;
-    word->end = close + 2;
+    word->end = at + close + 2;
     word->charset = charset.toByteArray().toLower();
     word->bytes = bytes;
     return true;
 }
 
-bool onlyWhiteSpace(QByteArrayView s)
+bool isWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Decoded text is never more than text: a CR or LF in it would forge a header
+// line of its own, so every control character but TAB becomes a blank.
+void blankControls(QByteArray &sjis)
 {
-    for (char c : s)
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
-            return false;
-    return true;
+    sjis.replace('\0', QByteArray());
+    for (char &c : sjis)  // Shift_JIS trail bytes are all above 0x3F
+        if (uchar(c) < 0x20 && c != '\t')
+            c = ' ';
 }
 
 // The Shift_JIS text of a run of adjacent words.
@@ -111,7 +121,7 @@ QByteArray convertRun(const QList<Word> &run)
             joined += run[j++].bytes;
         QByteArray sjis;
         CharsetToSjis(run[i].charset, joined, &sjis);
-        sjis.replace('\0', QByteArray());
+        blankControls(sjis);
         out += sjis;
         i = j;
     }
@@ -120,7 +130,7 @@ QByteArray convertRun(const QList<Word> &run)
 
 } // namespace
 
-QByteArray DecodeEncodedWords(const QByteArray &sjis)
+QByteArray DecodeEncodedWords(const QByteArray &sjis, bool joinAcrossLines)
 {
     qsizetype at = sjis.indexOf("=?");
     if (at < 0)
@@ -136,10 +146,20 @@ QByteArray DecodeEncodedWords(const QByteArray &sjis)
         }
         QList<Word> run{word};
         for (;;) {
-            const qsizetype next = sjis.indexOf("=?", run.last().end);
+            // Only white space within a line, or one fold (a line end and then a blank or
+            // TAB), joins two words.
+            qsizetype next = run.last().end, lastLf = -1;
+            int lineEnds = 0;
+            while (next < sjis.size() && isWhiteSpace(sjis[next])) {
+                if (sjis[next] == '\n') {
+                    lastLf = next;
+                    ++lineEnds;
+                }
+                ++next;
+            }
+            const bool folded = lineEnds == 1 && next > lastLf + 1;
             Word following;
-            if (next < 0 || !onlyWhiteSpace(QByteArrayView(sjis).sliced(run.last().end, next - run.last().end))
-                || !parseWord(sjis, next, &following))
+            if ((lineEnds > 0 && (!joinAcrossLines || !folded)) || !QByteArrayView(sjis).sliced(next).startsWith("=?") || !parseWord(sjis, next, &following))
                 break;
             run.append(following);
         }

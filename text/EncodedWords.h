@@ -12,4 +12,7 @@
 #include <QByteArray>
 
 // Decodes the encoded-words of a Shift_JIS text; everything else is kept as it is.
-QByteArray DecodeEncodedWords(const QByteArray &sjis);
+// Decoded text never holds a control character but TAB (each becomes a blank).
+// With `joinAcrossLines` false, words on different lines are never joined: text
+// read line by line then decodes as it does whole.
+QByteArray DecodeEncodedWords(const QByteArray &sjis, bool joinAcrossLines = true);

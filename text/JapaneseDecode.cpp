@@ -60,32 +60,66 @@ QByteArray lower(const QByteArray &s) { return s.toLower(); }
 
 } // namespace
 
-InputCode GuessInputCode(QByteArrayView bytes)
+namespace {
+
+// An escape sequence or shift that the ISO-2022-JP reading acts on starts at p[i].
+bool isJisShift(const uchar *p, qsizetype i, qsizetype n)
 {
+    const uchar c = p[i];
+    if (c == 0x0E || c == 0x0F)
+        return true;
+    if (c != 0x1B || i + 2 >= n)
+        return false;
+    const uchar d = p[i + 1], e = p[i + 2];
+    return (d == '$' && (e == 'B' || e == '@' || e == '(')) || (d == '(' && (e == 'B' || e == 'J' || e == 'H' || e == 'I'))
+           || (d == '&' && e == '@');
+}
+
+struct Evidence {
     bool eightBit = false;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const uchar c = uchar(bytes[i]);
-        if (c == 0x1B && i + 2 < bytes.size()
-            && ((bytes[i + 1] == '$' && (bytes[i + 2] == 'B' || bytes[i + 2] == '@'))
-                || (bytes[i + 1] == '(' && bytes[i + 2] == 'I')))
-            return InputCode::Iso2022Jp;
-        if (c == 0x0E)
-            return InputCode::Iso2022Jp;
-        eightBit = eightBit || c >= 0x80;
+    bool jis = false;
+};
+
+Evidence look(QByteArrayView bytes)
+{
+    Evidence e;
+    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] >= 0x80)
+            e.eightBit = true;
+        else if (!e.jis && isJisShift(p, i, n))
+            e.jis = true;
+        if (e.jis)
+            break;
     }
-    if (!eightBit)
-        return InputCode::Ascii;
-    if (Codes::isValidUtf8(bytes))
-        return InputCode::Utf8;
-    const Fit sjis = fitSjis(bytes);
-    const Fit euc = fitEuc(bytes);
+    return e;
+}
+
+// Japanese prose is mostly double-byte characters, so where both readings fit
+// (or neither), the one that needs fewer half-width kana to explain the bytes is
+// the likelier one.
+InputCode sjisOrEuc(const Fit &sjis, const Fit &euc)
+{
     if (sjis.valid != euc.valid)
         return sjis.valid ? InputCode::ShiftJis : InputCode::EucJp;
-    // Both fit (or neither): Japanese prose is mostly double-byte characters, so the
-    // reading that needs fewer half-width kana to explain the bytes is the likelier one.
     if (euc.doubleBytes > sjis.doubleBytes && sjis.halfKana > euc.halfKana)
         return InputCode::EucJp;
     return InputCode::ShiftJis;
+}
+
+} // namespace
+
+InputCode GuessInputCode(QByteArrayView bytes)
+{
+    const Evidence e = look(bytes);
+    if (e.jis)
+        return InputCode::Iso2022Jp;
+    if (!e.eightBit)
+        return InputCode::Ascii;
+    if (Codes::isValidUtf8(bytes))
+        return InputCode::Utf8;
+    return sjisOrEuc(fitSjis(bytes), fitEuc(bytes));
 }
 
 QByteArray Iso2022JpToSjis(QByteArrayView bytes)
@@ -103,6 +137,7 @@ QByteArray Iso2022JpToSjis(QByteArrayView bytes)
             if (d == '$' && (e == 'B' || e == '@')) { mode = Kanji; i += 2; continue; }
             if (d == '(' && (e == 'B' || e == 'J' || e == 'H')) { mode = Ascii; i += 2; continue; }
             if (d == '(' && e == 'I') { mode = Kana; i += 2; continue; }
+            if (d == '&' && e == '@') { i += 2; continue; }  // announces JIS X 0208-1990: nothing to show
             if (d == '$' && e == '(' && i + 3 < n && (p[i + 3] == 'B' || p[i + 3] == '@')) {
                 mode = Kanji;
                 i += 3;
@@ -112,9 +147,8 @@ QByteArray Iso2022JpToSjis(QByteArrayView bytes)
         if (c == 0x0E) { shiftOut = true; continue; }
         if (c == 0x0F) { shiftOut = false; continue; }
         if (c == '\r' || c == '\n') {
-            // A line end inside a two-byte run ends the run.
-            if (mode == Kanji)
-                mode = Ascii;
+            // A line end ends a two-byte or a kana run: every line starts in ASCII.
+            mode = Ascii;
             shiftOut = false;
             out.append(char(c));
             continue;
@@ -169,9 +203,11 @@ QByteArray Utf8ToSjis(QByteArrayView bytes)
     return Codes::toSjis(QString::fromUtf8(bytes));
 }
 
-QByteArray ReceivedToSjis(QByteArrayView bytes)
+namespace {
+
+QByteArray toSjisAs(InputCode code, QByteArrayView bytes)
 {
-    switch (GuessInputCode(bytes)) {
+    switch (code) {
     case InputCode::Iso2022Jp: return Iso2022JpToSjis(bytes);
     case InputCode::Utf8: return Utf8ToSjis(bytes);
     case InputCode::EucJp: return EucJpToSjis(bytes);
@@ -179,6 +215,55 @@ QByteArray ReceivedToSjis(QByteArrayView bytes)
     case InputCode::ShiftJis: break;
     }
     return bytes.toByteArray();
+}
+
+} // namespace
+
+QByteArray ReceivedToSjis(QByteArrayView bytes)
+{
+    return toSjisAs(GuessInputCode(bytes), bytes);
+}
+
+InputCode ReceivedDecoder::lineCode(QByteArrayView line)
+{
+    const Evidence e = look(line);
+    if (e.jis)
+        return InputCode::Iso2022Jp;
+    if (!e.eightBit)
+        return InputCode::Ascii;
+    utf8_ = utf8_ && Codes::isValidUtf8(line);
+    const Fit sjis = fitSjis(line), euc = fitEuc(line);
+    sjisValid_ = sjisValid_ && sjis.valid;
+    eucValid_ = eucValid_ && euc.valid;
+    sjisDoubleBytes_ += sjis.doubleBytes;
+    sjisHalfKana_ += sjis.halfKana;
+    eucDoubleBytes_ += euc.doubleBytes;
+    eucHalfKana_ += euc.halfKana;
+    if (utf8_)
+        return InputCode::Utf8;
+    return sjisOrEuc({sjisValid_, sjisDoubleBytes_, sjisHalfKana_}, {eucValid_, eucDoubleBytes_, eucHalfKana_});
+}
+
+QByteArray ReceivedDecoder::ToSjis(QByteArrayView bytes)
+{
+    // Neighbouring lines read in the same code are converted together.
+    QByteArray out;
+    out.reserve(bytes.size());
+    qsizetype groupStart = 0;
+    InputCode groupCode = InputCode::Ascii;
+    for (qsizetype pos = 0; pos < bytes.size();) {
+        const qsizetype lf = bytes.indexOf('\n', pos);
+        const qsizetype end = lf < 0 ? bytes.size() : lf + 1;
+        const InputCode code = lineCode(bytes.sliced(pos, end - pos));
+        if (code != groupCode && pos > groupStart) {
+            out += toSjisAs(groupCode, bytes.sliced(groupStart, pos - groupStart));
+            groupStart = pos;
+        }
+        groupCode = code;
+        pos = end;
+    }
+    out += toSjisAs(groupCode, bytes.sliced(groupStart));
+    return out;
 }
 
 bool CharsetToSjis(const QByteArray &charset, QByteArrayView bytes, QByteArray *out)

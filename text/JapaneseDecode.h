@@ -16,13 +16,29 @@ InputCode GuessInputCode(QByteArrayView bytes);
 
 // ISO-2022-JP to Shift_JIS: ESC $ B and ESC $ @ runs by the pair rule over all
 // 94 x 94 places, ESC ( B / ESC ( J / ESC ( H back to one-byte text, ESC ( I and
-// SO/SI runs of half-width katakana. A line end inside a two-byte run ends the run.
+// SO/SI runs of half-width katakana, ESC & @ dropped. A line end ends any run.
 QByteArray Iso2022JpToSjis(QByteArrayView bytes);
 QByteArray EucJpToSjis(QByteArrayView bytes);
 QByteArray Utf8ToSjis(QByteArrayView bytes);
 
 // Any text to Shift_JIS by its recognised code.
 QByteArray ReceivedToSjis(QByteArrayView bytes);
+
+// Received text of one answer, converted piece by piece. Each line is read with
+// what the lines before it in the same answer showed (the code of the 8-bit
+// lines so far), and no escape or shift mode outlives its line, so the result is
+// the same however the answer was cut, as long as every piece ends at a line end.
+class ReceivedDecoder {
+public:
+    QByteArray ToSjis(QByteArrayView lines);
+
+private:
+    InputCode lineCode(QByteArrayView line);
+
+    bool utf8_ = true;  // every 8-bit line so far was UTF-8
+    bool sjisValid_ = true, eucValid_ = true;
+    qsizetype sjisDoubleBytes_ = 0, sjisHalfKana_ = 0, eucDoubleBytes_ = 0, eucHalfKana_ = 0;
+};
 
 // Bytes in a MIME charset to Shift_JIS; false when the charset is not known.
 bool CharsetToSjis(const QByteArray &charset, QByteArrayView bytes, QByteArray *out);

@@ -5,17 +5,21 @@
 void DecodeJis(QByteArray &text)
 {
     constexpr char Esc = 0x1B;
+    static const QByteArray EndKana("\x1b(B");
     const qsizetype n = text.size();
     QByteArray out;
     out.reserve(n);
     bool twoByte = false;
+    // An ESC ( I kana run is left for the converter to read, so it must reach the
+    // converter closed: the sequence that ends it here ends it there too.
+    bool kana = false;
     for (qsizetype i = 0; i < n;) {
         const char c = text[i];
         if (c == Esc) {
             if (i + 1 >= n)
                 return;
             const char d = text[i + 1];
-            if (d != '$' && d != '(') {
+            if (d != '$' && d != '(' && d != '&') {
                 out.append(c).append(d);
                 i += 2;
                 continue;
@@ -23,22 +27,39 @@ void DecodeJis(QByteArray &text)
             if (i + 2 >= n)
                 return;
             const char e = text[i + 2];
-            if (d == '$' && (e == '@' || e == 'B'))
+            if (d == '$' && (e == '@' || e == 'B')) {
+                if (kana)
+                    out.append(EndKana);
+                kana = false;
                 twoByte = true;
-            else if (d == '(' && (e == 'B' || e == 'J' || e == 'H'))
+            } else if (d == '(' && (e == 'B' || e == 'J' || e == 'H')) {
+                if (kana)
+                    out.append(EndKana);
+                kana = false;
                 twoByte = false;
-            else
+            } else if (d == '(' && e == 'I') {
                 out.append(text.sliced(i, 3));
+                kana = true;
+                twoByte = false;
+            } else if (d == '&' && e == '@') {
+                // announces JIS X 0208-1990: nothing to show
+            } else {
+                out.append(text.sliced(i, 3));
+            }
             i += 3;
             continue;
         }
-        if (!twoByte) {
+        if (c == '\r' || c == '\n') {
+            // A line end ends any run: the next line starts in ASCII.
+            if (kana)
+                out.append(EndKana);
+            kana = false;
+            twoByte = false;
             out.append(c);
             ++i;
             continue;
         }
-        if (c == '\r' || c == '\n') {
-            twoByte = false;  // a line end ends the run
+        if (!twoByte) {
             out.append(c);
             ++i;
             continue;
@@ -58,5 +79,7 @@ void DecodeJis(QByteArray &text)
             out.append(GetaSjis, 2);
         i += 2;
     }
+    if (kana)
+        out.append(EndKana);
     text = out;
 }
