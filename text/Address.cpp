@@ -3,23 +3,25 @@
 
 QString ExtractAddress(const QString &field)
 {
-    QString result;
+    // Every "@" outside quotes starts a new result, so only the last one decides:
+    // find it first and take its address once, in time linear in the field.
+    qsizetype at = -1;
     bool quoted = false;
     for (qsizetype i = 0; i < field.size(); ++i) {
-        const QChar c = field[i];
-        if (c == u'"') {
+        if (field[i] == u'"')
             quoted = !quoted;
-        } else if (c == u'@' && !quoted) {
-            qsizetype begin = i;
-            while (begin > 0 && !QStringView(u"\"(< ").contains(field[begin - 1]))
-                --begin;
-            qsizetype end = i + 1;
-            while (end < field.size() && !QStringView(u"\")> ").contains(field[end]))
-                ++end;
-            result = field.mid(begin, end - begin);
-        }
+        else if (field[i] == u'@' && !quoted)
+            at = i;
     }
-    return TrimSpaces(result);
+    if (at < 0)
+        return QString();
+    qsizetype begin = at;
+    while (begin > 0 && !QStringView(u"\"(< ").contains(field[begin - 1]))
+        --begin;
+    qsizetype end = at + 1;
+    while (end < field.size() && !QStringView(u"\")> ").contains(field[end]))
+        ++end;
+    return TrimSpaces(field.mid(begin, end - begin));
 }
 
 QString ExtractDisplayName(const QString &field)

@@ -2,28 +2,77 @@
 
 #include <iconv.h>
 
+#include <QHash>
+
 #include <cerrno>
+#include <memory>
+#include <vector>
 #include <stdexcept>
 
 namespace {
 
 constexpr char16_t GetaMark = u'\u3013';
+const iconv_t NoConverter = reinterpret_cast<iconv_t>(-1);
 
-class Iconv {
-public:
-    Iconv(const char *to, const char *from) : cd_(iconv_open(to, from)) {}
-    ~Iconv() { if (ok()) iconv_close(cd_); }
-    Iconv(const Iconv &) = delete;
-    Iconv &operator=(const Iconv &) = delete;
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-    iconv_t get() const { return cd_; }
-private:
-    iconv_t cd_;
-};
+// Open converters, one per pair of codes, kept for the run of the program:
+// opening one costs far more than converting a short encoded-word, and received
+// text converts many of them. A converter is reset to its initial state before
+// each use.
+iconv_t converter(const char *to, const char *from)
+{
+    thread_local QHash<QByteArray, iconv_t> open;
+    const QByteArray key = QByteArray(to) + '\0' + from;
+    if (auto it = open.constFind(key); it != open.constEnd()) {
+        if (it.value() != NoConverter)
+            iconv(it.value(), nullptr, nullptr, nullptr, nullptr);
+        return it.value();
+    }
+    if (open.size() >= 64) {  // charset names come from mail: keep the cache bounded
+        for (iconv_t cd : std::as_const(open))
+            if (cd != NoConverter)
+                iconv_close(cd);
+        open.clear();
+    }
+    const iconv_t cd = iconv_open(to, from);
+    open.insert(key, cd);
+    return cd;
+}
 
 [[noreturn]] void unknownCode(const char *code)
 {
     throw std::runtime_error(std::string("文字コード ") + code + " は変換出来ません");
+}
+
+// Characters found missing from a code, one bit per code point. Text that holds
+// many of them (UTF-8 mail in scripts Shift_JIS lacks) then costs one bit test
+// per character instead of one failed converter call each.
+class LackingCharacters {
+public:
+    bool has(char32_t c) const { return c < bits_.size() && bits_[c]; }
+    void add(char32_t c) { if (c < bits_.size()) bits_[c] = true; }
+private:
+    std::vector<bool> bits_ = std::vector<bool>(0x110000);
+};
+
+LackingCharacters &lackingIn(const char *code)
+{
+    thread_local QHash<QByteArray, std::shared_ptr<LackingCharacters>> known;
+    auto &entry = known[QByteArray(code)];
+    if (!entry)
+        entry = std::make_shared<LackingCharacters>();
+    return *entry;
+}
+
+// The code point at text[i] and the number of UTF-16 units it takes.
+char32_t codePointAt(QStringView text, qsizetype i, qsizetype *units)
+{
+    const char16_t c = text[i].unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+        *units = 2;
+        return QChar::surrogateToUcs4(c, text[i + 1].unicode());
+    }
+    *units = 1;
+    return c;
 }
 
 } // namespace
@@ -32,8 +81,8 @@ namespace Codes {
 
 QString decode(const char *code, QByteArrayView bytes)
 {
-    Iconv cd("UTF-16LE", code);
-    if (!cd.ok())
+    const iconv_t cd = converter("UTF-16LE", code);
+    if (cd == NoConverter)
         unknownCode(code);
     QString out;
     out.reserve(bytes.size());
@@ -43,49 +92,78 @@ QString decode(const char *code, QByteArrayView bytes)
     while (inLeft > 0) {
         char *outPtr = buffer;
         size_t outLeft = sizeof buffer;
-        size_t r = iconv(cd.get(), &in, &inLeft, &outPtr, &outLeft);
+        size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
         out.append(reinterpret_cast<const QChar *>(buffer), (outPtr - buffer) / 2);
         if (r == size_t(-1) && errno != E2BIG) {
             // EILSEQ or EINVAL (a sequence cut at the end): mark one byte and go on.
             out.append(QChar(GetaMark));
             ++in;
             --inLeft;
-            iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }
     return out;
 }
 
-QByteArray encode(const char *code, QStringView text)
+namespace {
+
+// Converts a run of text in one go; a character the code lacks becomes `geta`
+// and is remembered, so that the caller can step around it next time.
+void encodeRun(iconv_t cd, QStringView run, const QByteArray &geta, LackingCharacters &lacking, QByteArray &out)
 {
-    Iconv cd(code, "UTF-16LE");
-    if (!cd.ok())
-        unknownCode(code);
-    QByteArray out;
-    out.reserve(text.size() * 2);
-    char *in = reinterpret_cast<char *>(const_cast<QChar *>(text.data()));
-    size_t inLeft = size_t(text.size()) * 2;
-    QByteArray geta;
+    char *in = reinterpret_cast<char *>(const_cast<QChar *>(run.data()));
+    size_t inLeft = size_t(run.size()) * 2;
     char buffer[8192];
     while (inLeft > 0) {
         char *outPtr = buffer;
         size_t outLeft = sizeof buffer;
-        size_t r = iconv(cd.get(), &in, &inLeft, &outPtr, &outLeft);
+        size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
         out.append(buffer, outPtr - buffer);
         if (r == size_t(-1) && errno != E2BIG) {
-            if (geta.isNull()) {
-                const char16_t mark = GetaMark;
-                geta = (QStringView(&mark, 1) == text) ? QByteArray("?") : encode(code, QStringView(&mark, 1));
-            }
             out.append(geta);
-            // Skip the character that could not be encoded (two units for a surrogate pair).
-            const auto *unit = reinterpret_cast<const char16_t *>(in);
-            size_t skip = (QChar::isHighSurrogate(unit[0]) && inLeft >= 4
-                           && QChar::isLowSurrogate(unit[1])) ? 4 : 2;
-            in += skip;
-            inLeft -= std::min(skip, inLeft);
+            const qsizetype at = run.size() - qsizetype(inLeft / 2);
+            qsizetype units = 1;
+            const char32_t c = codePointAt(run, at, &units);
+            if (errno == EILSEQ)
+                lacking.add(c);
+            in += units * 2;
+            inLeft -= std::min(size_t(units * 2), inLeft);
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }
+}
+
+} // namespace
+
+QByteArray encode(const char *code, QStringView text)
+{
+    const iconv_t cd = converter(code, "UTF-16LE");
+    if (cd == NoConverter)
+        unknownCode(code);
+    static const char16_t mark = GetaMark;
+    const bool isMark = QStringView(&mark, 1) == text;
+    QByteArray geta;
+    if (!isMark) {
+        geta = encode(code, QStringView(&mark, 1));
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    } else {
+        geta = "?";
+    }
+    LackingCharacters &lacking = lackingIn(code);
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype units = 1;
+        const char32_t c = codePointAt(text, i, &units);
+        if (lacking.has(c)) {
+            encodeRun(cd, text.sliced(runStart, i - runStart), geta, lacking, out);
+            out.append(geta);
+            runStart = i + units;
+        }
+        i += units;
+    }
+    encodeRun(cd, text.sliced(runStart), geta, lacking, out);
     return out;
 }
 
@@ -115,7 +193,7 @@ bool isValidUtf8(QByteArrayView bytes)
 
 bool isKnown(const QByteArray &code)
 {
-    return Iconv("UTF-16LE", code.constData()).ok();
+    return converter("UTF-16LE", code.constData()) != NoConverter;
 }
 
 } // namespace Codes

@@ -27,6 +27,11 @@ QByteArray NkfConvert(QByteArrayView input)
     return sjis;
 }
 
+QByteArray ReceivedConverter::Convert(QByteArrayView piece, bool headerLines)
+{
+    return DecodeEncodedWords(decoder_.ToSjis(piece), headerLines);
+}
+
 QByteArray ReadConverterOutput(QByteArray output)
 {
     output.append('\0');

@@ -9,12 +9,25 @@
 // that first NUL replaced by a blank, blanks trimmed (ReadConverterOutput).
 #pragma once
 
+#include "JapaneseDecode.h"
 #include "JisEncode.h"
 
 #include <QByteArray>
 
 void SetNkfOption(const QByteArray &option);
 QByteArray NkfConvert(QByteArrayView input);
+
+// The "sm" conversion of one answer received piece by piece (each piece ending
+// at a line end): the code of the answer is carried from piece to piece, so the
+// text is the same however the answer was cut. Encoded-words join across line
+// ends only in a piece that the caller marks as complete header lines.
+class ReceivedConverter {
+public:
+    QByteArray Convert(QByteArrayView piece, bool headerLines);
+
+private:
+    ReceivedDecoder decoder_;
+};
 
 // The caller's reading of a converter result: the output up to the NUL that
 // ends it (the first NUL becomes a blank), with blanks trimmed from both ends.

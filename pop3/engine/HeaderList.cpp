@@ -39,6 +39,15 @@ void HeaderList::ListHeaderLines(Target &list, const QString &text)
     }
 }
 
+void HeaderList::ResetForFetch()
+{
+    ReferencesText.clear();
+    ReferencesPending = false;
+    SubjectText.clear();
+    SubjectPending = false;
+    ccPending_ = false;
+}
+
 void HeaderList::AddHeaderLine(Target &list, const QString &line)
 {
     if (hasName(line, QStringLiteral("X-Mailer:")))
@@ -65,6 +74,7 @@ void HeaderList::AddHeaderLine(Target &list, const QString &line)
     }
     if (hasName(line, QStringLiteral("Reply-To:"))) {
         ReplyToSeen = true;
+        ccPending_ = false;
         TextFile::Remove(ccPath());
         list.Append(line);
     }
@@ -79,6 +89,8 @@ void HeaderList::AddHeaderLine(Target &list, const QString &line)
     }
     if (hasName(line, QStringLiteral("Content-Type:")))
         list.Append(line);
+    if (line.isEmpty())
+        writeCcFile();  // the header block has ended
 }
 
 void HeaderList::ccFileStep(const QString &line)
@@ -86,8 +98,19 @@ void HeaderList::ccFileStep(const QString &line)
     if (ReplyToSeen)
         return;
     const QString address = ExtractAddress(line);
-    if (address != ModPOP3::OwnAddress)
-        TextFile::WriteText(ccPath(), address + QStringLiteral("\r\n"));
+    if (address != ModPOP3::OwnAddress) {
+        // Each To: or Cc: line would replace the file: only the last one counts.
+        ccAddress_ = address;
+        ccPending_ = true;
+    }
+}
+
+void HeaderList::writeCcFile()
+{
+    if (!ccPending_)
+        return;
+    ccPending_ = false;
+    TextFile::WriteText(ccPath(), ccAddress_ + QStringLiteral("\r\n"));
 }
 
 void HeaderList::subjectContinuation(Target &list, const QString &line)

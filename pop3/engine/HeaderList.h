@@ -4,9 +4,10 @@
 // the header name what happens to it: listed at the top (From:, X-Mailer:,
 // X-NewsReader:), listed at the end (Message-Id:, Cc:, To:, Reply-To:, Date:,
 // Content-Type:), held back until its continuation lines are in (Subject:), or
-// only remembered (References:, for the reply). On the way it writes Cc.Txt,
-// the one-line file through which the sending program learns a second
-// recipient of a reply. Names are compared without regard to letter case.
+// only remembered (References:, for the reply). On the way it finds the
+// address for Cc.Txt, the one-line file through which the sending program learns
+// a second recipient of a reply, and writes it once, when the header block ends
+// (its empty line). Names are compared without regard to letter case.
 #pragma once
 
 #include <QString>
@@ -27,8 +28,9 @@ public:
     void ListHeaderLines(Target &list, const QString &text);
     void AddHeaderLine(Target &list, const QString &line);
 
-    // Cleared by both fetch procedures before they send.
-    void ResetForFetch() { ReferencesText.clear(); ReferencesPending = false; }
+    // Cleared by both fetch procedures before they send: every fetch starts with
+    // nothing pending from the last mail.
+    void ResetForFetch();
 
     QString SubjectText;
     bool SubjectPending = false;
@@ -37,7 +39,14 @@ public:
     bool ReplyToSeen = false;
 
 private:
+    QString ccAddress_;  // the address Cc.Txt gets at the end of the header block
+    bool ccPending_ = false;
+
+public:
+
+private:
     void ccFileStep(const QString &line);
+    void writeCcFile();
     void subjectContinuation(Target &list, const QString &line);
     void referencesContinuation(const QString &line);
 };

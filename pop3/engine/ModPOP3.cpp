@@ -2,6 +2,7 @@
 
 #include "DataFolder.h"
 #include "NumberText.h"
+#include "Trim.h"
 
 #include <QCoreApplication>
 
@@ -14,8 +15,8 @@ void SplitAtSpace(const QString &line, QString &name, QString &value)
     const qsizetype blank = line.indexOf(u' ');
     if (blank < 0)
         return;
-    name = line.left(blank).trimmed();
-    value = line.mid(blank).trimmed();
+    name = TrimSpaces(line.left(blank));
+    value = TrimSpaces(line.mid(blank));
 }
 
 QString MessageNumberArgument(const QString &mailListLine)

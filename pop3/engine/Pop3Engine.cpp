@@ -9,7 +9,7 @@
 #include "ProgramEnd.h"
 
 Pop3Engine::Pop3Engine(SocketControl *socket, View *view, QObject *parent)
-    : QObject(parent), socket_(socket), view_(view)
+    : QObject(parent), socket_(socket), view_(view), mailText_(view)
 {
     connect(socket_, &SocketControl::ConnectEvent, this, &Pop3Engine::WSock_Connect);
     connect(socket_, &SocketControl::DataArrival, this, &Pop3Engine::WSock_DataArrival);
@@ -98,6 +98,7 @@ void Pop3Engine::ResetSocket()
     socket_->SetRemotePort(0);
     socket_->SetLocalPort(0);
     unfinished_.clear();
+    mailText_.End();  // a session that ends inside a mail still closes its header block
     inAnswer_ = false;
 }
 
@@ -268,7 +269,8 @@ void Pop3Engine::beginAnswer(QByteArray chunk)
     else
         view_->AppendBody(text);
     inAnswer_ = true;
-    headerBlock_ = answerCommand_ != CmdList;
+    if (answerCommand_ != CmdList)
+        mailText_.Begin();
     if (statusEnd < chunk.size())
         answerLines(chunk.mid(statusEnd));
 }
@@ -297,10 +299,17 @@ void Pop3Engine::answerLines(const QByteArray &lines)
     if (answerCommand_ == CmdList) {
         view_->FillMailList(Codes::fromSjis(data));
     } else {
-        mailText(data);
-        if (ended && answerCommand_ == CmdRetr)
-            Fetched.complete = !Fetched.tooLarge;
+        if (answerCommand_ == CmdRetr)
+            keepRetrText(data);
+        mailText_.Add(data);
+        if (answerCommand_ == CmdRetr && !data.isEmpty())
+            RetrDataArrived = true;
         if (ended) {
+            mailText_.End();
+            if (answerCommand_ == CmdRetr) {
+                Fetched.head += mailText_.ShownHeader();
+                Fetched.complete = !Fetched.tooLarge;
+            }
             QByteArray closing(".\r\n");
             view_->AppendBody(view_->DecodeReceived(closing));
         }
@@ -313,39 +322,14 @@ void Pop3Engine::answerLines(const QByteArray &lines)
         classify(lines.mid(pos));  // never in lock-step; handled as any other arrival
 }
 
-void Pop3Engine::mailText(const QByteArray &text)
+void Pop3Engine::keepRetrText(const QByteArray &text)
 {
-    if (text.isEmpty())
+    // The raw mail text for the MIME view, as long as it stays within its bound.
+    if (Fetched.tooLarge)
         return;
-    if (answerCommand_ == CmdRetr && !Fetched.tooLarge) {
-        Fetched.tooLarge = Fetched.bytes.size() + text.size() > MaxMimeMailBytes;
-        if (Fetched.tooLarge)
-            Fetched.bytes = QByteArray();
-        else
-            Fetched.bytes += text;
-    }
-    QByteArray body = text;
-    if (headerBlock_) {
-        // The header block ends at the first empty line; only its lines reach the header list.
-        qsizetype blank = -1;
-        if (text.startsWith("\r\n") || text.startsWith('\n'))
-            blank = 0;
-        else if (const qsizetype at = text.indexOf("\n\r\n"); at >= 0)
-            blank = at + 1;
-        else if (const qsizetype lfAt = text.indexOf("\n\n"); lfAt >= 0)
-            blank = lfAt + 1;
-        QByteArray header = blank < 0 ? text : text.left(blank + (text.mid(blank).startsWith("\r\n") ? 2 : 1));
-        body = blank < 0 ? QByteArray() : text.mid(header.size());
-        const QString decoded = view_->DecodeReceived(header);
-        view_->AppendBody(decoded);
-        view_->ListHeaderLines(decoded);
-        if (answerCommand_ == CmdRetr)
-            Fetched.head += decoded;
-        if (blank >= 0)
-            headerBlock_ = false;
-    }
-    if (!body.isEmpty())
-        view_->AppendBody(view_->DecodeReceived(body));
-    if (answerCommand_ == CmdRetr)
-        RetrDataArrived = true;
+    Fetched.tooLarge = Fetched.bytes.size() + text.size() > MaxMimeMailBytes;
+    if (Fetched.tooLarge)
+        Fetched.bytes = QByteArray();
+    else
+        Fetched.bytes += text;
 }

@@ -29,6 +29,7 @@
 
 #include "ConnectionWait.h"
 #include "EngineView.h"
+#include "MailText.h"
 #include "SocketControl.h"
 
 #include <QByteArray>
@@ -51,7 +52,7 @@ class Pop3Engine : public QObject {
     Q_OBJECT
 public:
     // What the engine needs of the main window.
-    class View : public EngineView {
+    class View : public EngineView, public MailText::Sink {
     public:
         virtual void AppendBody(const QString &text) = 0;
         virtual void BodyCaretToEnd() = 0;
@@ -138,7 +139,7 @@ private:
     void takeStlsAnswer(const QByteArray &chunk);
     void beginAnswer(QByteArray chunk);
     void answerLines(const QByteArray &lines);
-    void mailText(const QByteArray &text);
+    void keepRetrText(const QByteArray &text);
     // Waits until `done`, the end of the connection or the time-out; throws WaitError.
     void waitFor(const std::function<bool()> &done, const QString &what);
 
@@ -148,7 +149,7 @@ private:
     QByteArray unfinished_;     // the part of the data after the last line end
     bool inAnswer_ = false;     // inside a multi-line answer
     int answerCommand_ = CmdNone;
-    bool headerBlock_ = false;  // the mail text is still in its header block
+    MailText mailText_;         // the mail text of the TOP or RETR answer in progress
     bool errorSeen_ = false;
     QString errorText_;
     QByteArray stlsAnswer_;     // the answer to STLS, kept for the login to judge

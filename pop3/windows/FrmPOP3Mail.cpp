@@ -6,11 +6,11 @@
 #include "DataFolder.h"
 #include "EventWait.h"
 #include "FrmHead.h"
-#include "JisDecoder.h"
-#include "KanjiConverter.h"
+#include "MailText.h"
 #include "ModPOP3.h"
 #include "Prompts.h"
 #include "TextFile.h"
+#include "Trim.h"
 
 namespace {
 
@@ -29,14 +29,9 @@ private:
 
 QString FrmPOP3::DecodeReceived(QByteArray &chunk)
 {
-    if (ModPOP3::UseOwnDecoder)
-        DecodeJis(chunk);
-    SetNkfOption("sm");
-    QByteArray out = NkfConvert(chunk);
     // Blanks at the ends are kept: a chunk may begin with an indented line.
-    if (const qsizetype nul = out.indexOf('\0'); nul >= 0)
-        out[nul] = ' ';
-    return Codes::fromSjis(out);
+    ReceivedConverter converter;
+    return MailText::Decode(chunk, converter, true);
 }
 
 void FrmPOP3::ListHeaderLines(const QString &text)
@@ -54,10 +49,17 @@ void FrmPOP3::ListHeaderLines(const QString &text)
 
 void FrmPOP3::FillMailList(const QString &chunk)
 {
+    // A CR or an LF ends a listing line; lines of blanks only are skipped.
     QStringList lines;
-    for (const QString &line : chunk.split(QStringLiteral("\r\n")))
-        if (!line.trimmed().isEmpty())
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < chunk.size(); ++i) {
+        if (chunk[i] != u'\r' && chunk[i] != u'\n')
+            continue;
+        const QString line = chunk.mid(start, i - start);
+        if (!TrimSpaces(line).isEmpty())
             lines.append(line);
+        start = i + 1;
+    }
     LstMail->addItems(lines);
 }
 
@@ -250,7 +252,7 @@ void FrmPOP3::LstHead_DblClick()
 {
     if (checkPassRunning_)
         return;
-    const QString line = LstHead->currentItem() ? LstHead->currentItem()->text().trimmed() : QString();
+    const QString line = LstHead->currentItem() ? TrimSpaces(LstHead->currentItem()->text()) : QString();
     ModPOP3::SplitAtSpace(line, ModPOP3::CheckHeaderName, ModPOP3::CheckHeaderValue);
     FrmHead dialog(this);
     dialog.LblMongon[0]->setText(ModPOP3::CheckHeaderName + QStringLiteral(" に"));

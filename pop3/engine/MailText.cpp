@@ -1,0 +1,108 @@
+#include "MailText.h"
+
+#include "Codes.h"
+#include "JisDecoder.h"
+#include "ModPOP3.h"
+
+namespace {
+
+// A header block longer than this is shown as far as it has come, folded lines
+// or not: holding it would let one mail grow memory without limit.
+constexpr qsizetype MaxHeldHeader = 256 * 1024;
+
+bool isEmptyLine(QByteArrayView line) { return line == "\r\n" || line == "\n"; }
+bool isContinued(QByteArrayView line) { return line.startsWith(' ') || line.startsWith('\t'); }
+
+} // namespace
+
+QString MailText::Decode(QByteArray &piece, ReceivedConverter &converter, bool headerLines)
+{
+    if (ModPOP3::UseOwnDecoder)
+        DecodeJis(piece);
+    QByteArray out = converter.Convert(piece, headerLines);
+    out.replace('\0', ' ');
+    return Codes::fromSjis(out);
+}
+
+void MailText::Begin()
+{
+    converter_ = ReceivedConverter();
+    unfinished_.clear();
+    held_.clear();
+    shownHeader_.clear();
+    headerBlock_ = true;
+    active_ = true;
+}
+
+void MailText::Add(QByteArrayView data)
+{
+    unfinished_ += data;
+    const qsizetype lastLineEnd = unfinished_.lastIndexOf('\n');
+    if (lastLineEnd < 0)
+        return;
+    const QByteArray lines = unfinished_.left(lastLineEnd + 1);
+    unfinished_.remove(0, lastLineEnd + 1);
+    if (headerBlock_)
+        header(lines);
+    else
+        body(lines);
+}
+
+void MailText::End()
+{
+    if (!active_)
+        return;
+    active_ = false;
+    const QByteArray rest = std::exchange(unfinished_, QByteArray());
+    if (headerBlock_) {
+        held_ += rest;
+        showHeld(held_.size());
+        sink_->ListHeaderLines(QStringLiteral("\r\n"));  // the header block ends with the answer
+        headerBlock_ = false;
+    } else if (!rest.isEmpty()) {
+        body(rest);
+    }
+}
+
+void MailText::header(QByteArrayView lines)
+{
+    qsizetype complete = 0;  // held_ up to here is whole header lines
+    for (qsizetype pos = 0; pos < lines.size();) {
+        const qsizetype end = lines.indexOf('\n', pos) + 1;
+        const QByteArrayView line = lines.sliced(pos, end - pos);
+        pos = end;
+        if (isEmptyLine(line)) {
+            held_ += line;
+            showHeld(held_.size());
+            headerBlock_ = false;
+            body(lines.sliced(pos));
+            return;
+        }
+        if (!isContinued(line))
+            complete = held_.size();
+        held_ += line;
+    }
+    if (held_.size() > MaxHeldHeader)
+        complete = held_.size();
+    showHeld(complete);
+}
+
+void MailText::showHeld(qsizetype size)
+{
+    if (size == 0)
+        return;
+    QByteArray lines = held_.left(size);
+    held_.remove(0, size);
+    const QString text = Decode(lines, converter_, true);
+    shownHeader_ += text;
+    sink_->AppendBody(text);
+    sink_->ListHeaderLines(text);
+}
+
+void MailText::body(QByteArrayView lines)
+{
+    if (lines.isEmpty())
+        return;
+    QByteArray piece = lines.toByteArray();
+    sink_->AppendBody(Decode(piece, converter_, false));
+}
