@@ -3,7 +3,15 @@
 //   "j"  on a generated 10 MiB Shift_JIS text,        beside nkf -j
 // Each figure is the median wall time of several runs of the whole command
 // (kanjiconv from build/bin, reading a file on standard input).
-// Run: build/bin/bench_kanji [runs]
+// Then, in this process, crowded shapes that once made a scan restart at every
+// mark, each 10 MiB, beside "sm" on the ordinary ISO-2022-JP mail text: each must
+// run at no less than a tenth of the ordinary speed (the exit status says).
+//   encoded-words     header lines packed with encoded-words, some never closed
+//   ExtractAddress    one To: field of 10 MiB packed with "@"
+// Run: build/bin/bench_kanji   (BENCH_RUNS=n for more runs)
+#include "Address.h"
+#include "KanjiConverter.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -58,6 +66,53 @@ double medianMs(const QString &program, const QStringList &args, const QString &
     return times[times.size() / 2];
 }
 
+// Median milliseconds of `work` over a few runs in this process.
+template <typename Work>
+double medianInProcessMs(Work work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// Returns false when a crowded shape runs slower than a tenth of ordinary text.
+bool crowdedShapes(const QByteArray &ordinaryMail)
+{
+    const qsizetype size = 10 * 1024 * 1024;
+    volatile qsizetype sink = 0;
+    const auto sm = [&](const QByteArray &input) {
+        return [&sink, input] {
+            SetNkfOption("sm");
+            sink = sink + NkfConvert(input).size();
+        };
+    };
+    const double ordinary = medianInProcessMs(sm(ordinaryMail));
+    // 山田 as a UTF-8 word, an ISO-2022-JP word, and openers that never close.
+    const QByteArray words = repeatTo("To: =?UTF-8?B?5bGx55Sw?= =?ISO-2022-JP?B?GyRCOzNFRBsoQg==?= "
+                                      "=?UTF-8?B?abc =?x?q? =?=?\r\n", size);
+    const QString atField = QStringLiteral("To: ") + QString(size, u'@');
+    const struct { const char *name; double ms; } shapes[] = {
+        {"sm  encoded-words", medianInProcessMs(sm(words))},
+        {"ExtractAddress \"@\" field", medianInProcessMs([&] { sink = sink + ExtractAddress(atField).size(); })},
+    };
+    std::printf("\n%-26s %12s %12s %8s\n", "crowded shape (10 MiB)", "ms", "MiB/s", "vs text");
+    std::printf("%-26s %12.1f %12.1f %8.2f\n", "sm  ordinary mail (ref)", ordinary, 10.0 / (ordinary / 1000), 1.0);
+    bool fast = true;
+    for (const auto &shape : shapes) {
+        const double relative = ordinary / shape.ms;  // speed relative to ordinary text
+        std::printf("%-26s %12.1f %12.1f %8.2f%s\n", shape.name, shape.ms, 10.0 / (shape.ms / 1000), relative,
+                    relative < 0.1 ? "  SLOWER THAN A TENTH" : "");
+        fast = fast && relative >= 0.1;
+    }
+    return fast;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -101,5 +156,7 @@ int main(int argc, char *argv[])
         const double theirs = medianMs(nkf, c.nkfArgs, c.file);
         std::printf("%-26s %12.1f %12.1f %8.2f\n", c.name, ours, theirs, theirs / ours);
     }
-    return 0;
+    QFile mail(jisFile);
+    mail.open(QIODevice::ReadOnly);
+    return crowdedShapes(mail.readAll()) ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // Address extraction and the header list of the current mail, with Cc.Txt.
 #include "Address.h"
 #include "HeaderList.h"
+#include "MailText.h"
 #include "ModPOP3.h"
 #include "TestSupport.h"
 #include "Codes.h"
@@ -16,6 +17,37 @@ struct ListTarget : HeaderList::Target {
     void Insert(int position, const QString &line) override { lines.insert(position, line); }
     void Append(const QString &line) override { lines.append(line); }
 };
+
+// The body box and the header list that one answer's mail text gives.
+struct Shown : MailText::Sink {
+    HeaderList headers;
+    ListTarget list;
+    QString body;
+    void AppendBody(const QString &text) override { body += text; }
+    void ListHeaderLines(const QString &text) override { headers.ListHeaderLines(list, text); }
+};
+
+// Plays an answer's mail text in the given pieces.
+void play(Shown &shown, const QList<QByteArray> &pieces)
+{
+    MailText text(&shown);
+    text.Begin();
+    for (const QByteArray &piece : pieces)
+        text.Add(piece);
+    text.End();
+}
+
+QList<QByteArray> lineByLine(const QByteArray &answer)
+{
+    QList<QByteArray> lines;
+    for (qsizetype pos = 0; pos < answer.size();) {
+        const qsizetype lf = answer.indexOf('\n', pos);
+        const qsizetype end = lf < 0 ? answer.size() : lf + 1;
+        lines << answer.mid(pos, end - pos);
+        pos = end;
+    }
+    return lines;
+}
 
 } // namespace
 
@@ -103,6 +135,83 @@ private slots:
         if (!ccFile.isNull())
             QCOMPARE(Codes::fromSjis(env.ReadFile(u"Cc.Txt"_qs)), ccFile);
         QTEST(headers.ReferencesText, "references");
+    }
+
+    void ccFileWrittenOnceAtTheEndOfTheHeader()
+    {
+        // Every To: and Cc: line used to replace the file (a sync and a rename each);
+        // now the last address is written once, when the header block ends.
+        TestEnvironment env;
+        ModPOP3::OwnAddress = u"me@x.jp"_qs;
+        HeaderList headers;
+        ListTarget list;
+        headers.AddHeaderLine(list, u"To: a@x.jp"_qs);
+        headers.AddHeaderLine(list, u"Cc: b@x.jp"_qs);
+        headers.AddHeaderLine(list, u"To: me@x.jp"_qs);
+        QVERIFY(!env.FileExists(u"Cc.Txt"_qs));
+        headers.AddHeaderLine(list, QString());
+        QCOMPARE(Codes::fromSjis(env.ReadFile(u"Cc.Txt"_qs)), u"b@x.jp\r\n"_qs);
+    }
+
+    void fetchStartsWithNothingPending()
+    {
+        TestEnvironment env;
+        HeaderList headers;
+        ListTarget list;
+        headers.AddHeaderLine(list, u"Subject: from the last mail"_qs);
+        headers.ResetForFetch();
+        headers.AddHeaderLine(list, u"Date: d"_qs);
+        headers.AddHeaderLine(list, QString());
+        QCOMPARE(list.lines, QStringList{u"Date: d"_qs});
+    }
+
+    void mailTextIsTheSameHoweverCut_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QStringList>("list");
+        // 文字 folded over two UTF-8 words with 字 split between them
+        QTest::newRow("folded subject, a character split across its words")
+            << QByteArray("Subject: =?UTF-8?B?5paH5a0=?=\r\n =?UTF-8?B?lw==?=\r\nDate: d\r\n\r\nbody\r\n")
+            << u"Subject: 文字\r\nDate: d\r\n\r\nbody\r\n"_qs << QStringList{u"Subject: 文字"_qs, u"Date: d"_qs};
+        // 山 and 田, one ISO-2022-JP word per line
+        QTest::newRow("folded subject, an ISO-2022-JP word per line")
+            << QByteArray("Subject: =?ISO-2022-JP?B?GyRCOzMbKEI=?=\r\n\t=?ISO-2022-JP?B?GyRCRUQbKEI=?=\r\n\r\n")
+            << u"Subject: 山田\r\n\r\n"_qs << QStringList{u"Subject: 山田"_qs};
+        QTest::newRow("header without its empty line: the subject is listed at the end")
+            << QByteArray("From: a@x.jp\r\nSubject: s\r\n t\r\n") << u"From: a@x.jp\r\nSubject: s\r\n t\r\n"_qs
+            << QStringList{u"From: a@x.jp"_qs, u"Subject: st"_qs};
+        // ｱ left open at a line end, then ASCII
+        QTest::newRow("kana run open at a line end")
+            << QByteArray("\r\n\x1b(I1\r\nabc\r\n") << u"\r\nｱ\r\nabc\r\n"_qs << QStringList();
+        QTest::newRow("a line whose only escape is ESC ( B")
+            << QByteArray("\r\n\x1b$B$\"\x1b(B\r\nx\x1b(By\r\n") << u"\r\nあ\r\nxy\r\n"_qs << QStringList();
+        // こんにちは in EUC-JP, then ｱ alone on its line
+        QTest::newRow("lone EUC-JP kana line after EUC-JP text")
+            << QByteArray("\r\n\xa4\xb3\xa4\xf3\xa4\xcb\xa4\xc1\xa4\xcf\r\n\x8e\xb1\r\n")
+            << u"\r\nこんにちは\r\nｱ\r\n"_qs << QStringList();
+        QTest::newRow("a NUL in a header line does not cut the header short")
+            << (QByteArray("Date: a") + '\0' + "b\r\nTo: t@x.jp\r\n\r\n") << u"Date: a b\r\nTo: t@x.jp\r\n\r\n"_qs
+            << QStringList{u"Date: a b"_qs, u"To: t@x.jp"_qs};
+    }
+    void mailTextIsTheSameHoweverCut()
+    {
+        QFETCH(QByteArray, answer);
+        TestEnvironment env;
+        Shown whole;
+        play(whole, {answer});
+        QTEST(whole.body, "body");
+        QTEST(whole.list.lines, "list");
+        Shown lines;
+        play(lines, lineByLine(answer));
+        QCOMPARE(lines.body, whole.body);
+        QCOMPARE(lines.list.lines, whole.list.lines);
+        for (qsizetype cut = 1; cut < answer.size(); ++cut) {
+            Shown two;
+            play(two, {answer.left(cut), answer.mid(cut)});
+            QCOMPARE(two.body, whole.body);
+            QCOMPARE(two.list.lines, whole.list.lines);
+        }
     }
 
     void replyToDeletesAnEarlierCcFile()

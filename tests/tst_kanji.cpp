@@ -1,5 +1,6 @@
 // The kanji converter, the pair rule and the outgoing encodings.
 // Japanese samples are written as bytes with the readable text in a comment.
+#include "Address.h"
 #include "Codes.h"
 #include "JisDecoder.h"
 #include "JisPairs.h"
@@ -7,6 +8,7 @@
 #include "KanjiConverter.h"
 #include "MimeWords.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -269,6 +271,40 @@ private slots:
             QVERIFY(NkfConvert(marked).endsWith("\r\nEND"));
             QVERIFY(sevenBitWithoutNul(j(bytes)));
         }
+    }
+
+    void crowdedInputConvertsInLinearTime_data()
+    {
+        // Shapes that once made a scan start again at every mark. Each must come out
+        // within a time that a quadratic scan of the same input cannot reach.
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("repeats");
+        QTest::newRow("ExtractAddress of a field of 64 Ki \"@\"") << u"address"_qs << 64 * 1024;
+        QTest::newRow("encoded-word openers never closed, 1 MiB") << u"openers"_qs << 1024 * 1024 / 14;
+        QTest::newRow("2 Mi characters Shift_JIS lacks") << u"lacking"_qs << 2 * 1024 * 1024;
+        QTest::newRow("encoded-word encoder, 300 subjects of 4 Ki characters it lacks") << u"encoder"_qs << 300;
+    }
+    void crowdedInputConvertsInLinearTime()
+    {
+        QFETCH(QString, shape);
+        QFETCH(int, repeats);
+        QElapsedTimer timer;
+        timer.start();
+        if (shape == u"address") {
+            QCOMPARE(ExtractAddress(QString(repeats, u'@')), QString(repeats, u'@'));
+        } else if (shape == u"openers") {
+            const QByteArray text = QByteArray("=?UTF-8?B?abc ").repeated(repeats);
+            SetNkfOption("sm");
+            QCOMPARE(NkfConvert(text), text);
+        } else if (shape == u"lacking") {
+            // À is not in Shift_JIS: each becomes 〓
+            QCOMPARE(Codes::toSjis(QString(repeats, QChar(u'\u00C0'))), QByteArray("\x81\xac").repeated(repeats));
+        } else {
+            const QString subject(4096, QChar(u'\u00C0'));
+            for (int i = 0; i < repeats; ++i)
+                QVERIFY(EncodeMimeHeader(subject).size() > 4096);
+        }
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
     }
 
     void readingConvention()

@@ -23,11 +23,26 @@ const QString MailShown = u"From: 山田 <yamada@example.jp>\r\nSubject: 山田\
                           u"こんにちは\r\n.dot line\r\nReply-To: forwarded@example.jp\r\n.\r\n"_qs;
 const QStringList MailHeaders = {u"From: 山田 <yamada@example.jp>"_qs, u"Subject: 山田"_qs, u"To: taro@example.jp"_qs};
 
+const QByteArray FoldedAnswer = "+OK\r\nSubject: =?UTF-8?B?5paH5a0=?=\r\n =?UTF-8?B?lw==?=\r\nTo: t@x.jp\r\n\r\n"
+                                 "\x1b(I1\r\nabc\r\n.\r\n";
+
 // Sends `bytes` in two writes cut at `cut`, with a pause between them.
 FakeServer::Script cutInTwo(const QByteArray &bytes, qsizetype cut)
 {
     return {FakeServer::Step::send(bytes.left(cut)), {FakeServer::Step::Pause, {}, 80},
             FakeServer::Step::send(bytes.mid(cut))};
+}
+
+// Sends `bytes` one line per write, with a pause after each.
+FakeServer::Script lineByLine(const QByteArray &bytes)
+{
+    FakeServer::Script script;
+    for (qsizetype pos = 0; pos < bytes.size();) {
+        const qsizetype end = bytes.indexOf('\n', pos) + 1;
+        script << FakeServer::Step::send(bytes.mid(pos, end - pos)) << FakeServer::Step{FakeServer::Step::Pause, {}, 20};
+        pos = end;
+    }
+    return script;
 }
 
 FakeServer::Script loggedIn(const QString &more = QString())
@@ -154,6 +169,66 @@ private slots:
         QVERIFY2(f.env.boxes[0].text.startsWith(f.env.Path(u"Cc.Txt"_qs) + u" に書けません: "_qs),
                  qPrintable(f.env.boxes[0].text));
         QTRY_VERIFY(f.window->BtnGetHead->isEnabled());
+    }
+
+    void foldedHeaderReadsTheSameHoweverCut_data()
+    {
+        // 文字 folded over two UTF-8 words with 字 split between them; ｱ left open at a line end.
+        QTest::addColumn<int>("cut");  // -1: one write, 0: line by line
+        const QByteArray answer = FoldedAnswer;
+        QTest::newRow("one write") << -1;
+        QTest::newRow("line by line") << 0;
+        QTest::newRow("between the folded lines") << int(answer.indexOf(" =?UTF-8?B?lw"));
+        QTest::newRow("between the kana line and the next") << int(answer.indexOf("abc"));
+    }
+    void foldedHeaderReadsTheSameHoweverCut()
+    {
+        QFETCH(int, cut);
+        MailboxFixture f;
+        FakeServer::Script script = loggedIn(u"< LIST \n> +OK n messages:\n>> 1 240\\r\\n.\\r\\n\n< RETR 1"_qs);
+        script += cut < 0 ? FakeServer::Script{FakeServer::Step::send(FoldedAnswer)}
+                  : cut == 0 ? lineByLine(FoldedAnswer) : cutInTwo(FoldedAnswer, cut);
+        f.server.AddConnection(script);
+        f.Login(f.server.HostText());
+        f.window->BtnMail->click();
+        f.window->LstMail->setCurrentRow(1);
+        f.window->BtnGetHead->click();
+        QCOMPARE(f.server.Failure(), QString());
+        QCOMPARE(f.Body(), u"+OK\r\nSubject: 文字\r\nTo: t@x.jp\r\n\r\nｱ\r\nabc\r\n.\r\n"_qs);
+        QStringList headers;
+        for (int i = 0; i < f.window->LstHead->count(); ++i)
+            headers << f.window->LstHead->item(i)->text();
+        QCOMPARE(headers, (QStringList{u"Subject: 文字"_qs, u"To: t@x.jp"_qs}));
+    }
+
+    void pendingSubjectStaysWithItsMail()
+    {
+        // The first header has no empty line: its Subject is listed when its answer
+        // ends, and the next mail's list does not get it.
+        MailboxFixture f;
+        openMailList(f, u"1 100\\r\\n2 100\\r\\n.\\r\\n"_qs,
+                     u"< TOP 1 1\n>> +OK\\r\\nSubject: first\\r\\n.\\r\\n\n"
+                     "< TOP 2 1\n>> +OK\\r\\nFrom: a@x.jp\\r\\n\\r\\nx\\r\\n.\\r\\n"_qs);
+        QVERIFY(f.window->BtnGetHead2());
+        QCOMPARE(f.window->LstHead->count(), 1);
+        QCOMPARE(f.window->LstHead->item(0)->text(), u"Subject: first"_qs);
+        f.window->LstMail->setCurrentRow(2);
+        QVERIFY(f.window->BtnGetHead2());
+        QCOMPARE(f.server.Failure(), QString());
+        QCOMPARE(f.window->LstHead->count(), 1);
+        QCOMPARE(f.window->LstHead->item(0)->text(), u"From: a@x.jp"_qs);
+    }
+
+    void listingWithBareLineFeeds()
+    {
+        MailboxFixture f;
+        f.server.AddConnection(loggedIn(u"< LIST \n>> +OK 2 messages:\\n1 120\\n2 4512\\n.\\n"_qs));
+        f.Login(f.server.HostText());
+        f.window->BtnMail->click();
+        QCOMPARE(f.server.Failure(), QString());
+        QCOMPARE(f.window->LstMail->count(), 3);
+        QCOMPARE(f.window->LstMail->item(1)->text(), u"1 120"_qs);
+        QCOMPARE(f.window->LstMail->item(2)->text(), u"2 4512"_qs);
     }
 
     void fetchWaitsForTheDotLine()

@@ -12,19 +12,22 @@ QString EncodeMimeHeader(const QString &text)
 
 QString Base64Encode(const QByteArray &bytes)
 {
-    QString out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
+    // Straight into the result: a text per group and per character made every
+    // long subject cost a string for each of its bytes.
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    QByteArray out((bytes.size() + 2) / 3 * 4, Qt::Uninitialized);
+    char *o = out.data();
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
     const qsizetype n = bytes.size();
     for (qsizetype i = 0; i < n; i += 3) {
-        if (n - i >= 3)
-            out += Base64EncodeGroup(3, p[i], p[i + 1], p[i + 2]);
-        else if (n - i == 2)
-            out += Base64EncodeGroup(2, p[i], p[i + 1], 0);
-        else
-            out += Base64EncodeGroup(1, p[i], 0, 0);
+        const int count = int(std::min<qsizetype>(3, n - i));
+        const unsigned b1 = p[i], b2 = count > 1 ? p[i + 1] : 0, b3 = count > 2 ? p[i + 2] : 0;
+        *o++ = alphabet[b1 >> 2];
+        *o++ = alphabet[((b1 & 0x03) << 4) | (b2 >> 4)];
+        *o++ = count > 1 ? alphabet[((b2 & 0x0F) << 2) | (b3 >> 6)] : '=';
+        *o++ = count > 2 ? alphabet[b3 & 0x3F] : '=';
     }
-    return out;
+    return QString::fromLatin1(out);
 }
 
 QString Base64EncodeGroup(int count, unsigned char b1, unsigned char b2, unsigned char b3)
