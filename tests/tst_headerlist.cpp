@@ -183,7 +183,7 @@ private slots:
             << QStringList{u"From: a@x.jp"_qs, u"Subject: st"_qs};
         // ｱ left open at a line end, then ASCII
         QTest::newRow("kana run open at a line end")
-            << QByteArray("\r\n\x1b(I1\r\nabc\r\n") << u"\r\nｱ\r\nabc\r\n"_qs << QStringList();
+            << QByteArray("\r\n\x1b(I1\r\n123\r\n") << u"\r\nｱ\r\n123\r\n"_qs << QStringList();
         QTest::newRow("a line whose only escape is ESC ( B")
             << QByteArray("\r\n\x1b$B$\"\x1b(B\r\nx\x1b(By\r\n") << u"\r\nあ\r\nxy\r\n"_qs << QStringList();
         // こんにちは in EUC-JP, then ｱ alone on its line

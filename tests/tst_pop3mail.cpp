@@ -24,7 +24,7 @@ const QString MailShown = u"From: 山田 <yamada@example.jp>\r\nSubject: 山田\
 const QStringList MailHeaders = {u"From: 山田 <yamada@example.jp>"_qs, u"Subject: 山田"_qs, u"To: taro@example.jp"_qs};
 
 const QByteArray FoldedAnswer = "+OK\r\nSubject: =?UTF-8?B?5paH5a0=?=\r\n =?UTF-8?B?lw==?=\r\nTo: t@x.jp\r\n\r\n"
-                                 "\x1b(I1\r\nabc\r\n.\r\n";
+                                 "\x1b(I1\r\n123\r\n.\r\n";
 
 // Sends `bytes` in two writes cut at `cut`, with a pause between them.
 FakeServer::Script cutInTwo(const QByteArray &bytes, qsizetype cut)
@@ -39,7 +39,7 @@ FakeServer::Script lineByLine(const QByteArray &bytes)
     FakeServer::Script script;
     for (qsizetype pos = 0; pos < bytes.size();) {
         const qsizetype end = bytes.indexOf('\n', pos) + 1;
-        script << FakeServer::Step::send(bytes.mid(pos, end - pos)) << FakeServer::Step{FakeServer::Step::Pause, {}, 20};
+        script << FakeServer::Step::send(bytes.mid(pos, end - pos)) << FakeServer::Step{FakeServer::Step::Pause, {}, 60};
         pos = end;
     }
     return script;
@@ -173,13 +173,14 @@ private slots:
 
     void foldedHeaderReadsTheSameHoweverCut_data()
     {
-        // 文字 folded over two UTF-8 words with 字 split between them; ｱ left open at a line end.
+        // 文字 folded over two UTF-8 words with 字 split between them; ｱ left open at a line end,
+        // then digits that a kana run would turn into ｱｲｳ.
         QTest::addColumn<int>("cut");  // -1: one write, 0: line by line
         const QByteArray answer = FoldedAnswer;
         QTest::newRow("one write") << -1;
         QTest::newRow("line by line") << 0;
         QTest::newRow("between the folded lines") << int(answer.indexOf(" =?UTF-8?B?lw"));
-        QTest::newRow("between the kana line and the next") << int(answer.indexOf("abc"));
+        QTest::newRow("between the kana line and the next") << int(answer.indexOf("123"));
     }
     void foldedHeaderReadsTheSameHoweverCut()
     {
@@ -194,7 +195,7 @@ private slots:
         f.window->LstMail->setCurrentRow(1);
         f.window->BtnGetHead->click();
         QCOMPARE(f.server.Failure(), QString());
-        QCOMPARE(f.Body(), u"+OK\r\nSubject: 文字\r\nTo: t@x.jp\r\n\r\nｱ\r\nabc\r\n.\r\n"_qs);
+        QCOMPARE(f.Body(), u"+OK\r\nSubject: 文字\r\nTo: t@x.jp\r\n\r\nｱ\r\n123\r\n.\r\n"_qs);
         QStringList headers;
         for (int i = 0; i < f.window->LstHead->count(); ++i)
             headers << f.window->LstHead->item(i)->text();
