@@ -220,6 +220,18 @@ private slots:
         QCOMPARE(f.window->LstHead->item(0)->text(), u"From: a@x.jp"_qs);
     }
 
+    void closedSessionStillListsItsPendingSubject()
+    {
+        MailboxFixture f;
+        openMailList(f, u"1 100\\r\\n.\\r\\n"_qs, u"< TOP 1 1\n>> +OK\\r\\nFrom: a@x.jp\\r\\nSubject: cut off\\r\\n\nclose"_qs);
+        QVERIFY(!f.window->BtnGetHead2());
+        QCOMPARE(f.server.Failure(), QString());
+        QStringList headers;
+        for (int i = 0; i < f.window->LstHead->count(); ++i)
+            headers << f.window->LstHead->item(i)->text();
+        QCOMPARE(headers, (QStringList{u"From: a@x.jp"_qs, u"Subject: cut off"_qs}));
+    }
+
     void listingWithBareLineFeeds()
     {
         MailboxFixture f;

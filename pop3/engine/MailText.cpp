@@ -36,12 +36,14 @@ void MailText::Begin()
 
 void MailText::Add(QByteArrayView data)
 {
-    unfinished_ += data;
-    const qsizetype lastLineEnd = unfinished_.lastIndexOf('\n');
-    if (lastLineEnd < 0)
+    // Only the new data is searched, so a long line in many pieces costs no rescans.
+    const qsizetype lastLineEnd = data.lastIndexOf('\n');
+    if (lastLineEnd < 0) {
+        unfinished_ += data;
         return;
-    const QByteArray lines = unfinished_.left(lastLineEnd + 1);
-    unfinished_.remove(0, lastLineEnd + 1);
+    }
+    const QByteArray lines = unfinished_ + data.first(lastLineEnd + 1).toByteArray();
+    unfinished_ = data.sliced(lastLineEnd + 1).toByteArray();
     if (headerBlock_)
         header(lines);
     else

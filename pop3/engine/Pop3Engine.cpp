@@ -98,7 +98,11 @@ void Pop3Engine::ResetSocket()
     socket_->SetRemotePort(0);
     socket_->SetLocalPort(0);
     unfinished_.clear();
-    mailText_.End();  // a session that ends inside a mail still closes its header block
+    try {
+        mailText_.End();  // a session that ends inside a mail still closes its header block
+    } catch (const std::exception &e) {
+        view_->SetStatus(QString::fromStdString(e.what()));  // the session is over: nobody to tell but the status
+    }
     inAnswer_ = false;
 }
 
