@@ -232,6 +232,22 @@ private slots:
         QCOMPARE(headers, (QStringList{u"From: a@x.jp"_qs, u"Subject: cut off"_qs}));
     }
 
+    void blankTrimsKeepTabsAndFullWidthSpaces()
+    {
+        // The condition of a check pass is trimmed of blanks only: 　山田 keeps its
+        // full-width space, a TAB stays.
+        QString name, value;
+        ModPOP3::SplitAtSpace(u"Subject: \u3000山田\t "_qs, name, value);
+        QCOMPARE(name, u"Subject:"_qs);
+        QCOMPARE(value, u"\u3000山田\t"_qs);
+        FrmHead dialog(nullptr);
+        dialog.EdtAtai->setText(u" \u3000山田 "_qs);
+        dialog.EdtMark->setText(u"\t! "_qs);
+        dialog.BtnOK->click();
+        QCOMPARE(dialog.Value, u"\u3000山田"_qs);
+        QCOMPARE(dialog.Mark, u"\t!"_qs);
+    }
+
     void listingWithBareLineFeeds()
     {
         MailboxFixture f;

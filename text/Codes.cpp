@@ -121,13 +121,19 @@ void encodeRun(iconv_t cd, QStringView run, const QByteArray &geta, LackingChara
         out.append(buffer, outPtr - buffer);
         if (r == size_t(-1) && errno != E2BIG) {
             out.append(geta);
-            const qsizetype at = run.size() - qsizetype(inLeft / 2);
+            qsizetype at = run.size() - qsizetype(inLeft / 2);
             qsizetype units = 1;
             const char32_t c = codePointAt(run, at, &units);
             if (errno == EILSEQ)
                 lacking.add(c);
-            in += units * 2;
-            inLeft -= std::min(size_t(units * 2), inLeft);
+            at += units;
+            // Step over the lacking characters that follow without asking iconv again.
+            while (at < run.size() && lacking.has(codePointAt(run, at, &units))) {
+                out.append(geta);
+                at += units;
+            }
+            in = reinterpret_cast<char *>(const_cast<QChar *>(run.data() + at));
+            inLeft = size_t(run.size() - at) * 2;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }

@@ -29,7 +29,7 @@ Reply BuildReply(const QStringList &headerLines, const QString &body, QString &r
     for (const QString &line : headerLines) {
         if (valueOf(line, QStringLiteral("From:"), &value)) {
             sender = value;
-            if (recipient.trimmed().isEmpty())
+            if (TrimSpaces(recipient).isEmpty())
                 setRecipient(value);
         } else if (valueOf(line, QStringLiteral("Date:"), &value)) {
             date = value;
@@ -38,7 +38,7 @@ Reply BuildReply(const QStringList &headerLines, const QString &body, QString &r
         } else if (valueOf(line, QStringLiteral("Message-ID:"), &value)) {
             messageId = value;
             QString name;
-            if (valueOf(references, QStringLiteral("References:"), &name) && !name.trimmed().isEmpty())
+            if (valueOf(references, QStringLiteral("References:"), &name) && !TrimSpaces(name).isEmpty())
                 references += QStringLiteral("\r\n    ") + messageId;
             else
                 references = QStringLiteral("References: ") + messageId;

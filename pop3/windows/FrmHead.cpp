@@ -1,6 +1,7 @@
 #include "FrmHead.h"
 
 #include "Controls.h"
+#include "Trim.h"
 
 FrmHead::FrmHead(QWidget *parent) : FixedWindow(parent, false)
 {
@@ -26,7 +27,7 @@ FrmHead::FrmHead(QWidget *parent) : FixedWindow(parent, false)
 
 void FrmHead::BtnOK_Click()
 {
-    Value = EdtAtai->text().trimmed();
-    Mark = EdtMark->text().trimmed();
+    Value = TrimSpaces(EdtAtai->text());
+    Mark = TrimSpaces(EdtMark->text());
     accept();
 }
