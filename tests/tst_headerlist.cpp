@@ -7,6 +7,7 @@
 #include "Codes.h"
 #include "TextFile.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 namespace {
@@ -211,6 +212,48 @@ private slots:
             play(two, {answer.left(cut), answer.mid(cut)});
             QCOMPARE(two.body, whole.body);
             QCOMPARE(two.list.lines, whole.list.lines);
+        }
+    }
+
+    void mailTextOfRandomAnswersIsTheSameHoweverCut()
+    {
+        // Answers put together from lines that each once decoded by their cut: folded
+        // encoded-words, kana runs left open, EUC-JP, UTF-8 and Shift_JIS lines, and
+        // escapes that only switch back. Cut into random pieces, each must show what
+        // it shows whole.
+        const QList<QByteArray> headerLines = {
+            "Subject: =?UTF-8?B?5paH5a0=?=\r\n", " =?UTF-8?B?lw==?=\r\n", "\t=?ISO-2022-JP?B?GyRCOzMbKEI=?=\r\n",
+            "From: =?UTF-8?B?5bGx?= <a@x.jp>\r\n", "To: b@x.jp\r\n", "References: <r@x>\r\n", " <s@x>\r\n",
+            "Date: \x1b(I1\r\n", "X-Mailer: \xa4\xb3\r\n", "Cc: c@x.jp\n",
+        };
+        const QList<QByteArray> bodyLines = {
+            "\x1b(I12\r\n", "123\r\n", "\xa4\xb3\xa4\xf3\r\n", "\x8e\xb1\r\n", "\x82\xa0\x82\xa2\r\n",
+            "\xe5\xb1\xb1\r\n", "a\x1b(Bb\r\n", "=?UTF-8?B?5bGx?=\r\n", " =?UTF-8?B?55Sw?=\r\n", "\x1b$B$\"\r\n",
+            "Subject: in the body\r\n", "\r\n",
+        };
+        QRandomGenerator random(20261220);
+        TestEnvironment env;
+        for (int round = 0; round < 300; ++round) {
+            QByteArray answer;
+            for (int i = random.bounded(6); i >= 0; --i)
+                answer += headerLines[random.bounded(headerLines.size())];
+            if (random.bounded(4) > 0)
+                answer += "\r\n";
+            for (int i = random.bounded(6); i >= 0; --i)
+                answer += bodyLines[random.bounded(bodyLines.size())];
+            Shown whole;
+            play(whole, {answer});
+            QList<QByteArray> pieces;
+            for (qsizetype pos = 0; pos < answer.size();) {
+                const qsizetype size = random.bounded(1, 12);
+                pieces << answer.mid(pos, size);
+                pos += size;
+            }
+            Shown cut;
+            play(cut, pieces);
+            QCOMPARE(cut.body, whole.body);
+            QCOMPARE(cut.list.lines, whole.list.lines);
+            QCOMPARE(cut.headers.ReferencesText, whole.headers.ReferencesText);
         }
     }
 
