@@ -6,6 +6,8 @@
 #include "JisPairs.h"
 #include "JisText.h"
 #include "KanjiConverter.h"
+#include "MailText.h"
+#include "ModPOP3.h"
 #include "MimeWords.h"
 
 #include <QElapsedTimer>
@@ -225,8 +227,14 @@ private slots:
     {
         QFETCH(QByteArray, jis);
         QTEST(sm(jis), "shown");
-        DecodeJis(jis);
-        QTEST(sm(jis), "shown");
+        for (const bool own : {false, true}) {
+            // The received-text path of a fetch, with MyDeCode=0 and MyDeCode=1
+            ModPOP3::UseOwnDecoder = own;
+            QByteArray piece = jis;
+            ReceivedConverter converter;
+            QTEST(MailText::Decode(piece, converter, false), "shown");
+        }
+        ModPOP3::UseOwnDecoder = false;
     }
 
     void receivedForms()
