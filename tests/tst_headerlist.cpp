@@ -257,6 +257,22 @@ private slots:
         }
     }
 
+    void endlessFoldedHeaderIsNotHeldWithoutLimit()
+    {
+        // A header line folded on and on would be held for ever: past a bound it is
+        // shown as far as it has come.
+        TestEnvironment env;
+        Shown shown;
+        MailText text(&shown);
+        text.Begin();
+        text.Add("Subject: s\r\n");
+        for (int i = 0; i < 100000 && shown.body.isEmpty(); ++i)
+            text.Add(" folded on and on\r\n");
+        QVERIFY(!shown.body.isEmpty());
+        QVERIFY(shown.body.size() < 1024 * 1024);
+        text.End();
+    }
+
     void replyToDeletesAnEarlierCcFile()
     {
         TestEnvironment env;

@@ -13,9 +13,9 @@
 // escape sequence or double-byte character is ever cut. The multi-line answers
 // of LIST, TOP and RETR are followed from their status line to the line that
 // holds a single ".": the status line of LIST goes to the log and its listing
-// to the mail list; the mail text of TOP and RETR goes to the body box with
-// byte-stuffed lines restored, and the lines of its header block, up to the
-// first empty line, to the header list.
+// to the mail list; the mail text of TOP and RETR, with byte-stuffed lines
+// restored, goes through MailText to the body box, and the lines of its header
+// block, up to the first empty line, to the header list.
 //
 // No wait hangs: a wait also ends when the connection fails or closes, or
 // after POP3.Ini [POP3] Timeout seconds in which nothing arrived, and then
