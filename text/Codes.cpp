@@ -18,24 +18,41 @@ const iconv_t NoConverter = reinterpret_cast<iconv_t>(-1);
 // opening one costs far more than converting a short encoded-word, and received
 // text converts many of them. A converter is reset to its initial state before
 // each use.
-iconv_t converter(const char *to, const char *from)
-{
-    thread_local QHash<QByteArray, iconv_t> open;
-    const QByteArray key = QByteArray(to) + '\0' + from;
-    if (auto it = open.constFind(key); it != open.constEnd()) {
-        if (it.value() != NoConverter)
-            iconv(it.value(), nullptr, nullptr, nullptr, nullptr);
-        return it.value();
+class OpenConverters {
+public:
+    ~OpenConverters() { closeAll(); }
+
+    iconv_t get(const char *to, const char *from)
+    {
+        const QByteArray key = QByteArray(to) + '\0' + from;
+        if (auto it = open_.constFind(key); it != open_.constEnd()) {
+            if (it.value() != NoConverter)
+                iconv(it.value(), nullptr, nullptr, nullptr, nullptr);
+            return it.value();
+        }
+        if (open_.size() >= 64)  // charset names come from mail: keep the cache bounded
+            closeAll();
+        const iconv_t cd = iconv_open(to, from);
+        open_.insert(key, cd);
+        return cd;
     }
-    if (open.size() >= 64) {  // charset names come from mail: keep the cache bounded
-        for (iconv_t cd : std::as_const(open))
+
+private:
+    void closeAll()
+    {
+        for (iconv_t cd : std::as_const(open_))
             if (cd != NoConverter)
                 iconv_close(cd);
-        open.clear();
+        open_.clear();
     }
-    const iconv_t cd = iconv_open(to, from);
-    open.insert(key, cd);
-    return cd;
+
+    QHash<QByteArray, iconv_t> open_;
+};
+
+iconv_t converter(const char *to, const char *from)
+{
+    thread_local OpenConverters open;
+    return open.get(to, from);
 }
 
 [[noreturn]] void unknownCode(const char *code)
