@@ -7,6 +7,7 @@
 // mark, each 10 MiB, beside "sm" on the ordinary ISO-2022-JP mail text: each must
 // run at no less than a tenth of the ordinary speed (the exit status says).
 //   encoded-words     header lines packed with encoded-words, some never closed
+//   fetch path        the ordinary mail through the fetch's own converter
 //   ExtractAddress    one To: field of 10 MiB packed with "@"
 // Run: build/bin/bench_kanji   (BENCH_RUNS=n for more runs)
 #include "Address.h"
@@ -99,6 +100,10 @@ bool crowdedShapes(const QByteArray &ordinaryMail)
     const QString atField = QStringLiteral("To: ") + QString(size, u'@');
     const struct { const char *name; double ms; } shapes[] = {
         {"sm  encoded-words", medianInProcessMs(sm(words))},
+        {"fetch path, ordinary mail", medianInProcessMs([&] {
+             ReceivedConverter converter;  // the answer's decoding as a fetch runs it
+             sink = sink + converter.Convert(ordinaryMail, false).size();
+         })},
         {"ExtractAddress \"@\" field", medianInProcessMs([&] { sink = sink + ExtractAddress(atField).size(); })},
     };
     std::printf("\n%-26s %12s %12s %8s\n", "crowded shape (10 MiB)", "ms", "MiB/s", "vs text");

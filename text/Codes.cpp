@@ -71,15 +71,6 @@ private:
     std::vector<bool> bits_ = std::vector<bool>(0x110000);
 };
 
-LackingCharacters &lackingIn(const char *code)
-{
-    thread_local QHash<QByteArray, std::shared_ptr<LackingCharacters>> known;
-    auto &entry = known[QByteArray(code)];
-    if (!entry)
-        entry = std::make_shared<LackingCharacters>();
-    return *entry;
-}
-
 // The code point at text[i] and the number of UTF-16 units it takes.
 char32_t codePointAt(QStringView text, qsizetype i, qsizetype *units)
 {
@@ -158,35 +149,56 @@ void encodeRun(iconv_t cd, QStringView run, const QByteArray &geta, LackingChara
 
 } // namespace
 
+namespace {
+
+// What encoding into one code needs besides its converter: its own "〓" (or "?"
+// where it has none), and the characters found missing from it so far.
+struct EncodingTarget {
+    QByteArray geta;
+    LackingCharacters lacking;
+};
+
+EncodingTarget &targetOf(const char *code, iconv_t cd)
+{
+    thread_local QHash<QByteArray, std::shared_ptr<EncodingTarget>> known;
+    auto &entry = known[QByteArray(code)];
+    if (!entry) {
+        entry = std::make_shared<EncodingTarget>();
+        char16_t mark = GetaMark;
+        char *in = reinterpret_cast<char *>(&mark);
+        size_t inLeft = sizeof mark;
+        char buffer[16];
+        char *outPtr = buffer;
+        size_t outLeft = sizeof buffer;
+        const bool ok = iconv(cd, &in, &inLeft, &outPtr, &outLeft) != size_t(-1) && inLeft == 0;
+        entry->geta = ok ? QByteArray(buffer, outPtr - buffer) : QByteArray("?");
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    return *entry;
+}
+
+} // namespace
+
 QByteArray encode(const char *code, QStringView text)
 {
     const iconv_t cd = converter(code, "UTF-16LE");
     if (cd == NoConverter)
         unknownCode(code);
-    static const char16_t mark = GetaMark;
-    const bool isMark = QStringView(&mark, 1) == text;
-    QByteArray geta;
-    if (!isMark) {
-        geta = encode(code, QStringView(&mark, 1));
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    } else {
-        geta = "?";
-    }
-    LackingCharacters &lacking = lackingIn(code);
+    EncodingTarget &target = targetOf(code, cd);
     QByteArray out;
     out.reserve(text.size() * 2);
     qsizetype runStart = 0;
     for (qsizetype i = 0; i < text.size();) {
         qsizetype units = 1;
         const char32_t c = codePointAt(text, i, &units);
-        if (lacking.has(c)) {
-            encodeRun(cd, text.sliced(runStart, i - runStart), geta, lacking, out);
-            out.append(geta);
+        if (target.lacking.has(c)) {
+            encodeRun(cd, text.sliced(runStart, i - runStart), target.geta, target.lacking, out);
+            out.append(target.geta);
             runStart = i + units;
         }
         i += units;
     }
-    encodeRun(cd, text.sliced(runStart), geta, lacking, out);
+    encodeRun(cd, text.sliced(runStart), target.geta, target.lacking, out);
     return out;
 }
 

@@ -88,8 +88,7 @@ bool parseWord(const QByteArray &s, qsizetype at, Word *word)
     QByteArray bytes;
     if (!(encoding == 'b' ? decodeB(text, &bytes) : decodeQ(text, &bytes)))
         return false;
-    QByteArray probe;
-    if (!CharsetToSjis(charset.toByteArray(), QByteArrayView(), &probe))
+    if (!IsKnownCharset(charset.toByteArray()))
         return false;  // nobody knows the charset: the word stays as it stands
     word->begin = at;
     word->end = at + close + 2;

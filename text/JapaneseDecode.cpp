@@ -266,27 +266,51 @@ QByteArray ReceivedDecoder::ToSjis(QByteArrayView bytes)
     return out;
 }
 
-bool CharsetToSjis(const QByteArray &charset, QByteArrayView bytes, QByteArray *out)
+namespace {
+
+enum class Charset { Unknown, Iso2022Jp, ShiftJis, EucJp, Utf8, Other };
+
+Charset charsetNamed(const QByteArray &charset, QByteArray *normalName)
 {
     QByteArray name = lower(charset);
     const qsizetype star = name.indexOf('*');  // RFC 2231 language suffix
     if (star >= 0)
         name.truncate(star);
-    if (name.startsWith("iso-2022-jp") || name == "csiso2022jp") {
-        *out = Iso2022JpToSjis(bytes);
-    } else if (name == "shift_jis" || name == "shift-jis" || name == "sjis" || name == "x-sjis"
-               || name == "cp932" || name == "windows-31j" || name == "ms_kanji" || name == "csshiftjis"
-               || name == "x-ms-cp932" || name == "us-ascii" || name == "ascii") {
-        *out = bytes.toByteArray();
-    } else if (name == "euc-jp" || name == "x-euc-jp" || name == "eucjp" || name == "euc-jp-ms"
-               || name == "cp51932" || name == "cseucpkdfmtjapanese") {
-        *out = EucJpToSjis(bytes);
-    } else if (name == "utf-8" || name == "utf8") {
-        *out = Utf8ToSjis(bytes);
-    } else if (!name.isEmpty() && Codes::isKnown(name)) {
-        *out = Codes::toSjis(Codes::decode(name.constData(), bytes));
-    } else {
-        return false;
+    *normalName = name;
+    if (name.startsWith("iso-2022-jp") || name == "csiso2022jp")
+        return Charset::Iso2022Jp;
+    if (name == "shift_jis" || name == "shift-jis" || name == "sjis" || name == "x-sjis" || name == "cp932"
+        || name == "windows-31j" || name == "ms_kanji" || name == "csshiftjis" || name == "x-ms-cp932"
+        || name == "us-ascii" || name == "ascii")
+        return Charset::ShiftJis;
+    if (name == "euc-jp" || name == "x-euc-jp" || name == "eucjp" || name == "euc-jp-ms" || name == "cp51932"
+        || name == "cseucpkdfmtjapanese")
+        return Charset::EucJp;
+    if (name == "utf-8" || name == "utf8")
+        return Charset::Utf8;
+    if (!name.isEmpty() && Codes::isKnown(name))
+        return Charset::Other;
+    return Charset::Unknown;
+}
+
+} // namespace
+
+bool IsKnownCharset(const QByteArray &charset)
+{
+    QByteArray name;
+    return charsetNamed(charset, &name) != Charset::Unknown;
+}
+
+bool CharsetToSjis(const QByteArray &charset, QByteArrayView bytes, QByteArray *out)
+{
+    QByteArray name;
+    switch (charsetNamed(charset, &name)) {
+    case Charset::Iso2022Jp: *out = Iso2022JpToSjis(bytes); return true;
+    case Charset::ShiftJis: *out = bytes.toByteArray(); return true;
+    case Charset::EucJp: *out = EucJpToSjis(bytes); return true;
+    case Charset::Utf8: *out = Utf8ToSjis(bytes); return true;
+    case Charset::Other: *out = Codes::toSjis(Codes::decode(name.constData(), bytes)); return true;
+    case Charset::Unknown: break;
     }
-    return true;
+    return false;
 }

@@ -40,5 +40,7 @@ private:
     qsizetype sjisDoubleBytes_ = 0, sjisHalfKana_ = 0, eucDoubleBytes_ = 0, eucHalfKana_ = 0;
 };
 
+// A MIME charset that CharsetToSjis can convert.
+bool IsKnownCharset(const QByteArray &charset);
 // Bytes in a MIME charset to Shift_JIS; false when the charset is not known.
 bool CharsetToSjis(const QByteArray &charset, QByteArrayView bytes, QByteArray *out);
