@@ -202,6 +202,23 @@ private slots:
         QCOMPARE(headers, (QStringList{u"Subject: 文字"_qs, u"To: t@x.jp"_qs}));
     }
 
+    void encodedWordCannotForgeAHeaderLine()
+    {
+        // The Subject decodes to "hello" CR LF "Reply-To: evil@evil.example": it stays one
+        // line, the reply goes where it should, and Cc.Txt keeps the To: address.
+        MailboxFixture f;
+        openMailList(f, u"1 100\\r\\n.\\r\\n"_qs,
+                     u"< RETR 1\n>> +OK\\r\\nTo: t@x.jp\\r\\n"
+                     "Subject: =?UTF-8?B?aGVsbG8NClJlcGx5LVRvOiBldmlsQGV2aWwuZXhhbXBsZQ==?=\\r\\n\\r\\nx\\r\\n.\\r\\n"_qs);
+        f.window->BtnGetHead->click();
+        QCOMPARE(f.server.Failure(), QString());
+        QStringList headers;
+        for (int i = 0; i < f.window->LstHead->count(); ++i)
+            headers << f.window->LstHead->item(i)->text();
+        QCOMPARE(headers, (QStringList{u"To: t@x.jp"_qs, u"Subject: hello  Reply-To: evil@evil.example"_qs}));
+        QCOMPARE(Codes::fromSjis(f.env.ReadFile(u"Cc.Txt"_qs)), u"t@x.jp\r\n"_qs);
+    }
+
     void pendingSubjectStaysWithItsMail()
     {
         // The first header has no empty line: its Subject is listed when its answer
