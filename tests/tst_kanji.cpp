@@ -184,12 +184,11 @@ private slots:
         QTest::newRow("unknown encoding stays") << QByteArray("=?UTF-8?X?abc?=") << u"=?UTF-8?X?abc?="_qs;
         QTest::newRow("unknown charset stays") << QByteArray("=?x-nobody?B?YWJj?=") << u"=?x-nobody?B?YWJj?="_qs;
         QTest::newRow("unterminated stays") << QByteArray("=?UTF-8?B?5bGx x") << u"=?UTF-8?B?5bGx x"_qs;
-        // RFC 2047: an encoded-word has at most 75 characters (abc... in 64 base64 characters)
-        QTest::newRow("word of 75 characters is read")
-            << ("=?UTF8?B?" + QByteArray("YWJj").repeated(15) + "YWI=?=") << QString(u"abc"_qs.repeated(15) + u"ab"_qs);
-        QTest::newRow("word of 76 characters stays")
-            << ("=?UTF-8?B?" + QByteArray("YWJj").repeated(15) + "YWI=?=")
-            << QString::fromLatin1("=?UTF-8?B?" + QByteArray("YWJj").repeated(15) + "YWI=?=");
+        // RFC 2047 wants at most 75 characters; mailers send longer ones, and they read too
+        QTest::newRow("word longer than 75 characters is read")
+            << ("=?UTF-8?B?" + QByteArray("YWJj").repeated(20) + "?=") << QString(u"abc"_qs.repeated(20));
+        QTest::newRow("word with a blank inside stays")
+            << QByteArray("=?UTF-8?B?5bGx 55Sw?=") << u"=?UTF-8?B?5bGx 55Sw?="_qs;
         QTest::newRow("bad Q hex stays") << QByteArray("=?UTF-8?Q?=Z1?=") << u"=?UTF-8?Q?=Z1?="_qs;
         // こんにちは in EUC-JP and UTF-8; ①髙 in Shift_JIS
         QTest::newRow("EUC-JP body") << QByteArray("\xa4\xb3\xa4\xf3\xa4\xcb\xa4\xc1\xa4\xcf\r\n") << u"こんにちは\r\n"_qs;

@@ -56,42 +56,41 @@ bool decodeB(QByteArrayView text, QByteArray *out)
     return true;
 }
 
-// RFC 2047: an encoded-word is at most 75 characters and never spans a line, so
-// the search for its parts never looks further than that; the scan of a text
-// stays linear however many "=?" it holds.
-constexpr qsizetype MaxWordLength = 75;
-
-// Parses the encoded-word that starts at `at` ("=?"), or returns false.
+// Every scan of a word stops at its next "?" or at a character that no word
+// holds (white space among them: a word never spans a line). Each "=?" holds a
+// "?", so at most three openers share the stretch one word's scan covers, and the
+// scan of a whole text stays linear however many "=?" it holds. Words longer
+// than the 75 characters of RFC 2047 are read as well: mailers do send them.
 bool parseWord(const QByteArray &s, qsizetype at, Word *word)
 {
-    const QByteArrayView window = QByteArrayView(s).sliced(at, std::min(MaxWordLength, s.size() - at));
-    const qsizetype q1 = window.indexOf('?', 2);
-    if (q1 < 0 || q1 + 3 >= window.size() || window[q1 + 2] != '?')
-        return false;
-    const QByteArrayView charset = window.sliced(2, q1 - 2);
-    if (charset.isEmpty())
-        return false;
-    for (char c : charset)
+    const qsizetype n = s.size();
+    qsizetype q1 = at + 2;
+    for (; q1 < n && s[q1] != '?'; ++q1) {
+        const char c = s[q1];
         if (uchar(c) <= ' ' || uchar(c) >= 0x7F || c == '(' || c == ')' || c == '"')
             return false;
-    const char encoding = char(window[q1 + 1] | 0x20);
+    }
+    if (q1 == at + 2 || q1 + 3 >= n || s[q1 + 2] != '?')
+        return false;
+    const QByteArrayView charset = QByteArrayView(s).sliced(at + 2, q1 - at - 2);
+    const char encoding = char(s[q1 + 1] | 0x20);
     if (encoding != 'b' && encoding != 'q')
         return false;
     const qsizetype textBegin = q1 + 3;
-    const qsizetype close = window.indexOf("?=", textBegin);
-    if (close < 0)
-        return false;
-    const QByteArrayView text = window.sliced(textBegin, close - textBegin);
-    for (char c : text)
-        if (uchar(c) <= ' ' || uchar(c) >= 0x7F || c == '?')
+    qsizetype close = textBegin;
+    for (; close < n && s[close] != '?'; ++close)
+        if (uchar(s[close]) <= ' ' || uchar(s[close]) >= 0x7F)
             return false;
+    if (close + 1 >= n || s[close + 1] != '=')
+        return false;
+    const QByteArrayView text = QByteArrayView(s).sliced(textBegin, close - textBegin);
     QByteArray bytes;
     if (!(encoding == 'b' ? decodeB(text, &bytes) : decodeQ(text, &bytes)))
         return false;
     if (!IsKnownCharset(charset.toByteArray()))
         return false;  // nobody knows the charset: the word stays as it stands
     word->begin = at;
-    word->end = at + close + 2;
+    word->end = close + 2;
     word->charset = charset.toByteArray().toLower();
     word->bytes = bytes;
     return true;
