@@ -39,14 +39,11 @@ public:
     bool ReplyToSeen = false;
 
 private:
-    QString ccAddress_;  // the address Cc.Txt gets at the end of the header block
-    bool ccPending_ = false;
-
-public:
-
-private:
     void ccFileStep(const QString &line);
     void writeCcFile();
     void subjectContinuation(Target &list, const QString &line);
     void referencesContinuation(const QString &line);
+
+    QString ccAddress_;  // the address Cc.Txt gets at the end of the header block
+    bool ccPending_ = false;
 };
