@@ -225,6 +225,9 @@ private slots:
         QTest::newRow("kana run open at a line end")
             << QByteArray("\x1b(I1\r\nabc\r\n\x1b$B$\"\x1b(B\r\n") << u"ｱ\r\nabc\r\nあ\r\n"_qs;
         QTest::newRow("ESC & @ announcer") << QByteArray("\x1b&@\x1b$B;3ED\x1b(B\r\n") << u"山田\r\n"_qs;
+        // 縺０: its Shift_JIS bytes E3 81 82 4F also read as UTF-8 ("あO")
+        QTest::newRow("kanji whose Shift_JIS also reads as UTF-8")
+            << QByteArray("\x1b$Bea#0\x1b(B\r\n") << u"縺０\r\n"_qs;
         QTest::newRow("kana by SO/SI beside kanji")
             << QByteArray("\x0e" "1\x0f\x1b$B$\"\x1b(B\r\n") << u"ｱあ\r\n"_qs;
     }

@@ -244,25 +244,40 @@ InputCode ReceivedDecoder::lineCode(QByteArrayView line)
     return sjisOrEuc({sjisValid_, sjisDoubleBytes_, sjisHalfKana_}, {eucValid_, eucDoubleBytes_, eucHalfKana_});
 }
 
-QByteArray ReceivedDecoder::ToSjis(QByteArrayView bytes)
+QByteArray ReceivedDecoder::ToSjis(QByteArrayView bytes, JisStep jisStep)
 {
     // Neighbouring lines read in the same code are converted together.
     QByteArray out;
     out.reserve(bytes.size());
     qsizetype groupStart = 0;
     InputCode groupCode = InputCode::Ascii;
+    const auto convertGroup = [&](qsizetype end) {
+        const QByteArrayView group = bytes.sliced(groupStart, end - groupStart);
+        if (groupCode != InputCode::Iso2022Jp || !jisStep) {
+            out += toSjisAs(groupCode, group);
+            return;
+        }
+        for (qsizetype pos = 0; pos < group.size();) {
+            const qsizetype lf = group.indexOf('\n', pos);
+            const qsizetype lineEnd = lf < 0 ? group.size() : lf + 1;
+            QByteArray line = group.sliced(pos, lineEnd - pos).toByteArray();
+            jisStep(line);
+            out += Iso2022JpToSjis(line);
+            pos = lineEnd;
+        }
+    };
     for (qsizetype pos = 0; pos < bytes.size();) {
         const qsizetype lf = bytes.indexOf('\n', pos);
         const qsizetype end = lf < 0 ? bytes.size() : lf + 1;
         const InputCode code = lineCode(bytes.sliced(pos, end - pos));
         if (code != groupCode && pos > groupStart) {
-            out += toSjisAs(groupCode, bytes.sliced(groupStart, pos - groupStart));
+            convertGroup(pos);
             groupStart = pos;
         }
         groupCode = code;
         pos = end;
     }
-    out += toSjisAs(groupCode, bytes.sliced(groupStart));
+    convertGroup(bytes.size());
     return out;
 }
 

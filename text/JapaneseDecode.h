@@ -30,7 +30,12 @@ QByteArray ReceivedToSjis(QByteArrayView bytes);
 // the same however the answer was cut, as long as every piece ends at a line end.
 class ReceivedDecoder {
 public:
-    QByteArray ToSjis(QByteArrayView lines);
+    // A step that runs on each ISO-2022-JP line before it is read (the mailbox
+    // program's own JIS decoder); what it makes of the line is still read as
+    // ISO-2022-JP, never guessed again.
+    using JisStep = void (*)(QByteArray &line);
+
+    QByteArray ToSjis(QByteArrayView lines, JisStep jisStep = nullptr);
 
 private:
     InputCode lineCode(QByteArrayView line);

@@ -27,9 +27,9 @@ QByteArray NkfConvert(QByteArrayView input)
     return sjis;
 }
 
-QByteArray ReceivedConverter::Convert(QByteArrayView piece, bool headerLines)
+QByteArray ReceivedConverter::Convert(QByteArrayView piece, bool headerLines, ReceivedDecoder::JisStep jisStep)
 {
-    return DecodeEncodedWords(decoder_.ToSjis(piece), headerLines);
+    return DecodeEncodedWords(decoder_.ToSjis(piece, jisStep), headerLines);
 }
 
 QByteArray ReadConverterOutput(QByteArray output)

@@ -23,7 +23,8 @@ QByteArray NkfConvert(QByteArrayView input);
 // ends only in a piece that the caller marks as complete header lines.
 class ReceivedConverter {
 public:
-    QByteArray Convert(QByteArrayView piece, bool headerLines);
+    // `jisStep` runs on each ISO-2022-JP line first (the own JIS decoder).
+    QByteArray Convert(QByteArrayView piece, bool headerLines, ReceivedDecoder::JisStep jisStep = nullptr);
 
 private:
     ReceivedDecoder decoder_;

@@ -17,9 +17,11 @@ bool isContinued(QByteArrayView line) { return line.startsWith(' ') || line.star
 
 QString MailText::Decode(QByteArray &piece, ReceivedConverter &converter, bool headerLines)
 {
+    // The own decoder's Shift_JIS is never taken for another code: it runs on the
+    // lines the converter reads as ISO-2022-JP, inside the conversion.
+    QByteArray out = converter.Convert(piece, headerLines, ModPOP3::UseOwnDecoder ? &DecodeJis : nullptr);
     if (ModPOP3::UseOwnDecoder)
-        DecodeJis(piece);
-    QByteArray out = converter.Convert(piece, headerLines);
+        DecodeJis(piece);  // the caller's piece as the own decoder leaves it
     out.replace('\0', ' ');
     return Codes::fromSjis(out);
 }

@@ -37,8 +37,9 @@ public:
     // The text of the header block as the body box got it, since Begin.
     const QString &ShownHeader() const { return shownHeader_; }
 
-    // One piece of received text to text: the own JIS decoder first when POP3.Ini
-    // asks for it, then the converter. NULs become blanks: a NUL would stop the
+    // One piece of received text to text through the converter; when POP3.Ini
+    // asks for the own JIS decoder, it runs first on each ISO-2022-JP line, and
+    // the piece is left as it made it. NULs become blanks: a NUL would stop the
     // header walk at a place that depends on the cut.
     static QString Decode(QByteArray &piece, ReceivedConverter &converter, bool headerLines);
 
