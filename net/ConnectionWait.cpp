@@ -3,7 +3,10 @@
 #include "EventWait.h"
 #include "ProgramEnd.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -38,21 +41,42 @@ int ConnectTimeoutMs(int timeoutSeconds)
     return int(std::min<qint64>(ConnectAttemptMs, timeoutMs(timeoutSeconds)));
 }
 
+qint64 OverallLimitMs(int timeoutSeconds, quint64 bytes)
+{
+    return timeoutMs(timeoutSeconds) + qint64(std::min<quint64>(bytes / 65536, quint64(1) << 40)) * 1000;
+}
+
 QString WaitOnConnection(const ConnectionWatch &watch, const std::function<bool()> &done, int timeoutSeconds,
                          const QString &what)
 {
+    QElapsedTimer started;
+    started.start();
+    const quint64 transferredAtStart = watch.transferred;
+    bool overLimit = false;
     for (;;) {
         const quint64 seen = watch.activity;
-        WaitUntil([&] { return done() || watch.lost || watch.activity != seen; }, int(timeoutMs(timeoutSeconds)));
+        const qint64 left = OverallLimitMs(timeoutSeconds, watch.transferred - transferredAtStart) - started.elapsed();
+        const qint64 idle = timeoutMs(timeoutSeconds);
+        WaitUntil([&] { return done() || watch.lost || watch.activity != seen; },
+                  int(std::clamp<qint64>(std::min(idle, left), 0, INT_MAX)));
         if (done())
             return QString();
-        if (watch.lost || EndRequested() || watch.activity == seen)
+        if (watch.lost || EndRequested())
             break;
+        if (watch.activity == seen && left >= idle)
+            break;  // nothing came for the whole time-out
+        if (OverallLimitMs(timeoutSeconds, watch.transferred - transferredAtStart) <= started.elapsed()) {
+            overLimit = true;
+            break;
+        }
         // Something arrived: the time-out starts again.
     }
     if (EndRequested())
         return QStringLiteral("プログラムを終了します");
     if (watch.lost)
         return what + QStringLiteral("中に接続が切れました: ") + watch.lostText;
+    if (overLimit)
+        return what + QStringLiteral("中に応答が %1 秒経っても終わりませんでした")
+                          .arg(OverallLimitMs(timeoutSeconds, watch.transferred - transferredAtStart) / 1000);
     return what + QStringLiteral("中に %1 秒応答がありませんでした").arg(timeoutSeconds);
 }

@@ -69,6 +69,23 @@ FakeServer::Script FakeServer::Parse(const QString &text)
             script.append({Step::Close, {}, 0});
         else if (t == QStringLiteral("wait-close"))
             script.append({Step::WaitClose, {}, 0});
+        else if (line.startsWith(QStringLiteral("flood "))) {
+            const QString rest = line.mid(6);
+            const qsizetype blank = rest.indexOf(u' ');
+            QString size = rest.left(blank);
+            qint64 factor = 1;
+            if (size.endsWith(u'K'))
+                factor = 1024;
+            else if (size.endsWith(u'M'))
+                factor = 1024 * 1024;
+            if (factor > 1)
+                size.chop(1);
+            script.append({Step::Flood, unescape(rest.mid(blank + 1)), 0, size.toLongLong() * factor});
+        } else if (line.startsWith(QStringLiteral("trickle "))) {
+            const QString rest = line.mid(8);
+            const qsizetype blank = rest.indexOf(u' ');
+            script.append({Step::Trickle, unescape(rest.mid(blank + 1)), rest.left(blank).toInt()});
+        }
         else
             qFatal("FakeServer: cannot read script line \"%s\"", qPrintable(line));
     }
@@ -117,6 +134,10 @@ void FakeServer::onNewConnection()
     pending_.clear();
     clientClosed_ = false;
     connect(client_, &QTcpSocket::readyRead, this, &FakeServer::onReadyRead);
+    connect(client_, &QTcpSocket::bytesWritten, this, [this, socket] {
+        if (socket == client_ && next_ < current_.size() && current_[next_].kind == Step::Flood)
+            run();
+    });
     connect(client_, &QTcpSocket::disconnected, this, [this, socket] {
         if (socket != client_)
             return;
@@ -226,6 +247,40 @@ void FakeServer::run()
                 return;
             ++next_;
             break;
+        case Step::Flood: {
+            if (floodStarted_ != next_) {
+                floodStarted_ = next_;
+                floodSent_ = 0;
+            }
+            // A little at a time, so the flood never piles up in this process.
+            constexpr qint64 queued = 256 * 1024;
+            while (!clientClosed_ && floodSent_ < step.size && client_->bytesToWrite() < queued) {
+                QByteArray piece;
+                while (piece.size() < 64 * 1024 && floodSent_ + piece.size() < step.size)
+                    piece += step.data;
+                piece.truncate(std::min<qint64>(piece.size(), step.size - floodSent_));
+                client_->write(piece);
+                floodSent_ += piece.size();
+            }
+            if (!clientClosed_ && floodSent_ < step.size)
+                return;  // more when the client has read
+            floodStarted_ = -1;
+            ++next_;
+            break;
+        }
+        case Step::Trickle:
+            if (clientClosed_ || trickled_ >= step.data.size()) {
+                trickled_ = 0;
+                ++next_;
+                break;
+            }
+            client_->write(step.data.mid(trickled_++, 1));
+            pausing_ = true;
+            QTimer::singleShot(step.ms, this, [this] {
+                pausing_ = false;
+                run();
+            });
+            return;
         }
     }
 }

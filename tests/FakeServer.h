@@ -17,8 +17,16 @@
 //                 message (kept for MessageData(), still dot-stuffed)
 //   close         close the connection
 //   wait-close    wait until the client closes the connection
+//   flood N text  write text (escapes as for >>) again and again, N bytes in all
+//                 (N may end in K or M), a little at a time as the client reads;
+//                 it stops quietly when the client closes (FloodSent() tells how far it got)
+//   trickle MS text
+//                 write text (escapes as for >>) one byte every MS milliseconds;
+//                 it stops quietly when the client closes
 //
-// Steps that carry large data are added from C++ with Step::Send.
+// A hostile server is a script too: an early answer is a ">" before the "<"
+// it answers, a flood or a trickle is one step, garbage and NUL bytes are
+// ">>" escapes. Steps that carry large data are added from C++ with Step::Send.
 #pragma once
 
 #include <QByteArray>
@@ -32,9 +40,10 @@ class FakeServer : public QObject {
     Q_OBJECT
 public:
     struct Step {
-        enum Kind { Send, Expect, ExpectAny, ExpectData, Pause, Close, WaitClose } kind;
+        enum Kind { Send, Expect, ExpectAny, ExpectData, Pause, Close, WaitClose, Flood, Trickle } kind;
         QByteArray data;  // bytes to send, or the expected line
         int ms = 0;
+        qint64 size = 0;  // the bytes of a flood
         static Step send(QByteArray bytes) { return {Send, std::move(bytes), 0}; }
     };
     using Script = QList<Step>;
@@ -62,6 +71,8 @@ public:
     int Connections() const { return accepted_; }
     // The messages that "< data" steps took, each as its lines without line ends.
     QList<QList<QByteArray>> MessageData() const { return messages_; }
+    // The bytes the last flood step wrote before it ended.
+    qint64 FloodSent() const { return floodSent_; }
     // The connection is still open (from the server's side).
     bool ClientConnected() const { return client_ && client_->state() == QAbstractSocket::ConnectedState; }
 
@@ -87,4 +98,7 @@ private:
     QList<QList<QByteArray>> messages_;
     bool inData_ = false;
     QString failure_;
+    qint64 floodSent_ = 0;
+    qsizetype floodStarted_ = -1;  // the flood step in progress
+    qsizetype trickled_ = 0;  // bytes of the trickle step written so far
 };

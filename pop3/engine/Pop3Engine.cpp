@@ -27,21 +27,48 @@ int Pop3Engine::TimeoutSeconds()
 
 void Pop3Engine::CommandStep(const QByteArray &line, const QString &logText, int code, const QString &status)
 {
+    throwIfFailed();
     view_->SetStatus(status);
     PendingCommand = code;
     view_->AppendLog(logText);
+    multiLineCommand_ = code;
+    reader_.ExpectMultiLine(code == CmdList || code == CmdTop || code == CmdRetr);
     socket_->SendData(line);
+    watch_.transferred += quint64(line.size());
+    ++awaited_;
     WaitSendComplete();
     WaitReceive();
 }
 
 void Pop3Engine::waitFor(const std::function<bool()> &done, const QString &what)
 {
-    const QString failure = WaitOnConnection(watch_, done, TimeoutSeconds(), what);
+    throwIfFailed();
+    const QString failure = WaitOnConnection(watch_, [&] { return done() || !failure_.isEmpty(); },
+                                             TimeoutSeconds(), what);
+    throwIfFailed();
     if (failure.isEmpty())
         return;
     view_->SetStatus(failure);
     throw WaitError(failure);
+}
+
+void Pop3Engine::throwIfFailed()
+{
+    if (failure_.isEmpty())
+        return;
+    view_->SetStatus(failure_);
+    throw WaitError(failure_);
+}
+
+void Pop3Engine::protocolFailure(const QString &why)
+{
+    if (!failure_.isEmpty())
+        return;
+    failure_ = why;
+    view_->SetStatus(why);
+    view_->AppendLog(why + QStringLiteral("\r\n"));
+    LoggedIn = false;
+    ResetSocket();  // nothing more is read: a flood ends here
 }
 
 void Pop3Engine::WaitSendComplete()
@@ -62,7 +89,7 @@ void Pop3Engine::WaitReceive()
 
 void Pop3Engine::WaitAnswerComplete()
 {
-    waitFor([this] { return !inAnswer_ || !LoggedIn; }, QStringLiteral("受信待ち"));
+    waitFor([this] { return !reader_.InAnswer() || !LoggedIn; }, QStringLiteral("受信待ち"));
 }
 
 void Pop3Engine::StartConnect(const QString &host, int port, bool tlsFromStart, const QString &pin)
@@ -70,8 +97,11 @@ void Pop3Engine::StartConnect(const QString &host, int port, bool tlsFromStart, 
     watch_.lost = false;
     errorSeen_ = false;
     SessionEnd.clear();
-    unfinished_.clear();
-    inAnswer_ = false;
+    failure_.clear();
+    reader_.Clear();
+    ++session_;
+    awaited_ = 1;  // the greeting
+    clearAfterStls_ = false;
     Encrypted = false;
     socket_->SetTls(tlsFromStart);
     socket_->SetPinnedFingerprint(pin);
@@ -97,13 +127,14 @@ void Pop3Engine::ResetSocket()
     socket_->SetRemoteHost(QString());
     socket_->SetRemotePort(0);
     socket_->SetLocalPort(0);
-    unfinished_.clear();
+    reader_.Clear();
+    ++session_;
+    awaited_ = 0;
     try {
         mailText_.End();  // a session that ends inside a mail still closes its header block
     } catch (const std::exception &e) {
         view_->SetStatus(QString::fromStdString(e.what()));  // the session is over: nobody to tell but the status
     }
-    inAnswer_ = false;
 }
 
 void Pop3Engine::WSock_Connect()
@@ -176,23 +207,45 @@ void Pop3Engine::dataArrival(qint64)
 {
     QByteArray data;
     socket_->GetData(data, 8, socket_->BytesReceived());
-    unfinished_ += data;
     ++watch_.activity;
-    const qsizetype lastLineEnd = unfinished_.lastIndexOf('\n');
-    if (lastLineEnd < 0)
-        return;  // not one whole line yet
-    QByteArray chunk = unfinished_.left(lastLineEnd + 1);
-    unfinished_.remove(0, lastLineEnd + 1);
-    ReplyArrived = true;
-    classify(std::move(chunk));
+    watch_.transferred += quint64(data.size());
+    if (!failure_.isEmpty())
+        return;
+    const quint64 session = session_;
+    for (Pop3AnswerReader::Piece &piece : reader_.Feed(data)) {
+        ReplyArrived = true;
+        switch (piece.kind) {
+        case Pop3AnswerReader::Piece::Answer:
+        case Pop3AnswerReader::Piece::Status:
+            if (awaited_ == 0 && clearAfterStls_)
+                break;  // came in the clear after the answer to STLS: dropped with the plain part
+            if (awaited_ == 0) {
+                protocolFailure(QStringLiteral("コマンドを送る前にサーバーが応答しました: ")
+                                + Codes::fromSjis(piece.bytes.left(80)).trimmed());
+                return;
+            }
+            --awaited_;
+            if (piece.kind == Pop3AnswerReader::Piece::Status)
+                beginAnswer(std::move(piece.bytes));
+            else
+                classify(std::move(piece.bytes));
+            break;
+        case Pop3AnswerReader::Piece::Data:
+            answerLines(piece.bytes);
+            break;
+        case Pop3AnswerReader::Piece::End:
+            endAnswer();
+            break;
+        }
+        if (session_ != session)
+            return;  // the handling ended the session (a negative answer logs out)
+    }
+    if (reader_.Failed())
+        protocolFailure(reader_.Failure());
 }
 
 void Pop3Engine::classify(QByteArray chunk)
 {
-    if (inAnswer_) {
-        answerLines(chunk);
-        return;
-    }
     if (PendingCommand == CmdStls) {
         takeStlsAnswer(chunk);
         return;
@@ -210,14 +263,6 @@ void Pop3Engine::classify(QByteArray chunk)
             view_->RunLogout();
         SessionEnd = answer;
         return;
-    }
-    if (PendingCommand == CmdList || PendingCommand == CmdTop || PendingCommand == CmdRetr) {
-        // A multi-line answer's status line may be a bare "+OK" (Dovecot answers TOP so).
-        const QByteArray first = chunk.left(chunk.indexOf('\n') + 1).toUpper();
-        if (first.startsWith("+OK ") || first == "+OK\r\n" || first == "+OK\n") {
-            beginAnswer(std::move(chunk));
-            return;
-        }
     }
     if (chunk.left(4).toUpper() == "+OK ") {
         const QString text = view_->DecodeReceived(chunk);
@@ -260,70 +305,48 @@ void Pop3Engine::classify(QByteArray chunk)
     PendingCommand = CmdNone;
 }
 
-void Pop3Engine::beginAnswer(QByteArray chunk)
+void Pop3Engine::beginAnswer(QByteArray status)
 {
-    const qsizetype statusEnd = chunk.indexOf('\n') + 1;
-    QByteArray status = chunk.left(statusEnd);
+    // A multi-line answer's status line may be a bare "+OK" (Dovecot answers TOP so).
     const QString text = view_->DecodeReceived(status);
-    answerCommand_ = PendingCommand;
+    answerCommand_ = multiLineCommand_;
     if (answerCommand_ == CmdRetr)
         Fetched = FetchedMail{text, {}, false, false};
     if (answerCommand_ == CmdList)
         view_->AppendLog(text);
     else
         view_->AppendBody(text);
-    inAnswer_ = true;
     if (answerCommand_ != CmdList)
         mailText_.Begin();
-    if (statusEnd < chunk.size())
-        answerLines(chunk.mid(statusEnd));
 }
 
 void Pop3Engine::answerLines(const QByteArray &lines)
 {
     static const char *const statuses[] = {"", "", "", "", "RETR", "LIST", "TOP"};
     view_->SetStatus(QString::fromLatin1(statuses[answerCommand_]) + QStringLiteral(" コマンドの応答受信"));
-    // Restore byte-stuffed lines (RFC 1939: a line that begins with "." arrives
-    // with one more "."), and find the line that holds a single ".".
-    QByteArray data;
-    data.reserve(lines.size());
-    qsizetype pos = 0;
-    bool ended = false;
-    while (pos < lines.size()) {
-        const qsizetype lf = lines.indexOf('\n', pos);
-        const qsizetype end = lf < 0 ? lines.size() : lf + 1;
-        const QByteArrayView line = QByteArrayView(lines).sliced(pos, end - pos);
-        pos = end;
-        if (line == ".\r\n" || line == ".\n") {
-            ended = true;
-            break;
-        }
-        data += line.startsWith('.') ? line.sliced(1) : line;
-    }
     if (answerCommand_ == CmdList) {
-        view_->FillMailList(Codes::fromSjis(data));
-    } else {
-        if (answerCommand_ == CmdRetr)
-            keepRetrText(data);
-        mailText_.Add(data);
-        if (answerCommand_ == CmdRetr && !data.isEmpty())
-            RetrDataArrived = true;
-        if (ended) {
-            mailText_.End();
-            if (answerCommand_ == CmdRetr) {
-                Fetched.head += mailText_.ShownHeader();
-                Fetched.complete = !Fetched.tooLarge;
-            }
-            QByteArray closing(".\r\n");
-            view_->AppendBody(view_->DecodeReceived(closing));
-        }
-    }
-    if (!ended)
+        view_->FillMailList(Codes::fromSjis(lines));
         return;
-    inAnswer_ = false;
+    }
+    if (answerCommand_ == CmdRetr)
+        keepRetrText(lines);
+    mailText_.Add(lines);
+    if (answerCommand_ == CmdRetr && !lines.isEmpty())
+        RetrDataArrived = true;
+}
+
+void Pop3Engine::endAnswer()
+{
+    if (answerCommand_ != CmdList) {
+        mailText_.End();
+        if (answerCommand_ == CmdRetr) {
+            Fetched.head += mailText_.ShownHeader();
+            Fetched.complete = !Fetched.tooLarge;
+        }
+        QByteArray closing(".\r\n");
+        view_->AppendBody(view_->DecodeReceived(closing));
+    }
     PendingCommand = CmdNone;
-    if (pos < lines.size())
-        classify(lines.mid(pos));  // never in lock-step; handled as any other arrival
 }
 
 void Pop3Engine::keepRetrText(const QByteArray &text)

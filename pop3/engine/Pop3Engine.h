@@ -8,8 +8,7 @@
 // the logout from inside the DataArrival event, while the waiting procedure
 // stays suspended below it; that procedure then shows the answer.
 //
-// Chunks are handled at line boundaries: each arrival is handled up to its last
-// line end, and an unfinished rest waits for the next arrival, so no line,
+// The bytes are gathered by Pop3AnswerReader, at line boundaries, so no line,
 // escape sequence or double-byte character is ever cut. The multi-line answers
 // of LIST, TOP and RETR are followed from their status line to the line that
 // holds a single ".": the status line of LIST goes to the log and its listing
@@ -17,9 +16,15 @@
 // restored, goes through MailText to the body box, and the lines of its header
 // block, up to the first empty line, to the header list.
 //
-// No wait hangs: a wait also ends when the connection fails or closes, or
-// after POP3.Ini [POP3] Timeout seconds in which nothing arrived, and then
-// throws WaitError with a text that says what happened.
+// No wait hangs: a wait also ends when the connection fails or closes, after
+// POP3.Ini [POP3] Timeout seconds in which nothing arrived, or when the answer
+// goes on past its overall limit (ConnectionWait), and then throws WaitError
+// with a text that says what happened.
+//
+// The session is out of step, and over, when an answer comes that no command
+// written so far asks for, or when the server floods a line or an answer: the
+// connection is closed at once, the status line says why, and the wait in
+// progress (or the next one) throws WaitError with that text.
 //
 // TLS (Pop3Tls.cpp): the login either connects with TLS from the first byte
 // (POP3S) or asks for it with STLS (RFC 2595) right after the greeting. The
@@ -30,6 +35,7 @@
 #include "ConnectionWait.h"
 #include "EngineView.h"
 #include "MailText.h"
+#include "Pop3AnswerReader.h"
 #include "SocketControl.h"
 
 #include <QByteArray>
@@ -92,7 +98,7 @@ public:
     // or the session has ended.
     void WaitAnswerComplete();
     // A multi-line answer has begun and not yet ended.
-    bool InAnswer() const { return inAnswer_; }
+    bool InAnswer() const { return reader_.InAnswer(); }
     // Starts connecting; the connect wait ends on the Connect or the Error event.
     // With tlsFromStart the Connect event comes once TLS is up; `pin` is the
     // fingerprint the user trusts for the server's certificate.
@@ -137,20 +143,28 @@ private:
     void endSessionAfter(const QString &failure);
     void classify(QByteArray chunk);
     void takeStlsAnswer(const QByteArray &chunk);
-    void beginAnswer(QByteArray chunk);
+    void beginAnswer(QByteArray status);
     void answerLines(const QByteArray &lines);
+    void endAnswer();
     void keepRetrText(const QByteArray &text);
     // Waits until `done`, the end of the connection or the time-out; throws WaitError.
     void waitFor(const std::function<bool()> &done, const QString &what);
+    // Ends the session: the server is out of step.
+    void protocolFailure(const QString &why);
+    void throwIfFailed();
 
     SocketControl *socket_;
     View *view_;
     ConnectionWatch watch_;
-    QByteArray unfinished_;     // the part of the data after the last line end
-    bool inAnswer_ = false;     // inside a multi-line answer
+    Pop3AnswerReader reader_;
+    int awaited_ = 0;           // answers asked for and not yet begun
+    quint64 session_ = 0;       // changes whenever the connection is started or reset
+    int multiLineCommand_ = CmdNone;  // the command whose multi-line answer may come next
     int answerCommand_ = CmdNone;
     MailText mailText_;         // the mail text of the TOP or RETR answer in progress
+    QString failure_;           // why the server is out of step
     bool errorSeen_ = false;
     QString errorText_;
     QByteArray stlsAnswer_;     // the answer to STLS, kept for the login to judge
+    bool clearAfterStls_ = false;  // STLS answered, TLS not begun: what comes now is dropped
 };

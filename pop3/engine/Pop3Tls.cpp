@@ -9,6 +9,7 @@ void Pop3Engine::takeStlsAnswer(const QByteArray &chunk)
     // and is dropped with the plain part of the connection.
     const qsizetype lf = chunk.indexOf('\n');
     stlsAnswer_ = chunk.left(lf + 1);
+    clearAfterStls_ = true;
     view_->SetStatus(QStringLiteral("STLS コマンドの応答受信"));
     view_->AppendLog(Codes::fromSjis(stlsAnswer_));
     PendingCommand = CmdNone;
@@ -25,7 +26,8 @@ void Pop3Engine::StartTls()
         view_->SetStatus(text);
         throw WaitError(text);
     }
-    unfinished_.clear();
+    reader_.Clear();  // bytes that came in the clear after the answer are dropped
+    clearAfterStls_ = false;
     Encrypted = false;
     socket_->StartTls();
     view_->SetStatus(QStringLiteral("TLS の確立待ち"));

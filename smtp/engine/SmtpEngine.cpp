@@ -20,19 +20,50 @@ SmtpEngine::SmtpEngine(SocketControl *socket, View *view, QObject *parent)
 
 void SmtpEngine::waitFor(const std::function<bool()> &done, const QString &what)
 {
-    const QString failure = WaitOnConnection(watch_, done, TimeoutSeconds, what);
+    throwIfFailed();
+    const QString failure = WaitOnConnection(watch_, [&] { return done() || !failure_.isEmpty(); },
+                                             TimeoutSeconds, what);
+    throwIfFailed();  // also when the awaited reply came with one too many
     if (failure.isEmpty())
         return;
     view_->SetStatus(failure);
     throw SmtpFailure(failure);
 }
 
+void SmtpEngine::throwIfFailed()
+{
+    if (failure_.isEmpty())
+        return;
+    view_->SetStatus(failure_);
+    throw SmtpFailure(failure_);
+}
+
+void SmtpEngine::protocolFailure(const QString &why)
+{
+    if (!failure_.isEmpty())
+        return;
+    failure_ = why;
+    view_->AppendLog(why + QStringLiteral("\r\n"));
+    ResetSocket();  // nothing more is read: a flood ends here
+}
+
+void SmtpEngine::write(const QByteArray &bytes, bool asksForReply)
+{
+    throwIfFailed();
+    socket_->SendData(bytes);
+    watch_.transferred += quint64(bytes.size());
+    if (asksForReply)
+        ++awaited_;
+}
+
 SmtpReply SmtpEngine::Connect(const QString &server, int defaultPort, bool tlsFromStart, const QString &pin)
 {
     PendingCommand = SmtpNone;
     watch_.lost = false;
-    received_.clear();
+    reader_.Clear();
     replies_.clear();
+    failure_.clear();
+    awaited_ = 1;  // the greeting
     Encrypted = false;
     socket_->SetTls(tlsFromStart);
     socket_->SetPinnedFingerprint(pin);
@@ -53,15 +84,22 @@ SmtpReply SmtpEngine::CommandStep(const QByteArray &line, int code, const QStrin
     view_->SetStatus(status);
     PendingCommand = code;
     view_->AppendLog(logText.isNull() ? Codes::fromSjis(line) : logText);
-    socket_->SendData(line);
+    write(line, true);
     WaitSendComplete();
     return WaitReply();
 }
 
 void SmtpEngine::SendText(const QByteArray &bytes)
 {
-    socket_->SendData(bytes);
+    write(bytes, false);
     WaitSendComplete();
+}
+
+SmtpReply SmtpEngine::EndData()
+{
+    write(".\r\n", true);
+    WaitSendComplete();
+    return WaitReply();
 }
 
 void SmtpEngine::WaitSendComplete()
@@ -101,6 +139,7 @@ void SmtpEngine::WSock_DataArrival(qint64)
     QByteArray data;
     socket_->GetData(data, 8, socket_->BytesReceived());
     ++watch_.activity;
+    watch_.transferred += quint64(data.size());
     static const char *const statuses[] = {"HELO コマンドの応答受信", "MAIL FROM コマンドの応答受信",
                                            "RCPT TO コマンドの応答受信", "DATA コマンドの応答受信",
                                            "EHLO コマンドの応答受信", "STARTTLS コマンドの応答受信",
@@ -111,28 +150,24 @@ void SmtpEngine::WSock_DataArrival(qint64)
         view_->SetStatus(QStringLiteral("QUIT コマンドの応答受信"));
     else
         view_->SetStatus(QStringLiteral("その他の応答受信"));
-    view_->AppendLog(Codes::fromSjis(data));
-    received_ += data;
-    takeReplies();
-}
-
-void SmtpEngine::takeReplies()
-{
-    // A reply ends with a line whose three-digit code is followed by a blank (or by nothing).
-    qsizetype start = 0;
-    for (qsizetype lf; (lf = received_.indexOf('\n', start)) >= 0; start = lf + 1) {
-        const QByteArrayView line = QByteArrayView(received_).sliced(start, lf + 1 - start);
-        const bool last = line.size() < 4 || line[3] != '-';
-        if (!last)
-            continue;
-        const QByteArray reply = received_.left(lf + 1);
-        received_.remove(0, lf + 1);
-        lf = -1;
-        SmtpReply r;
-        r.code = reply.left(3).toInt();
-        r.text = Codes::fromSjis(reply);
-        replies_.append(r);
+    if (!failure_.isEmpty())
+        return;
+    // Only whole replies reach the log: they are bounded, raw data is not.
+    for (const SmtpReply &reply : reader_.Feed(data)) {
+        view_->AppendLog(reply.text);
+        if (awaited_ == 0 && PendingCommand == SmtpStartTls)
+            continue;  // came in the clear after the answer to STARTTLS: dropped with the plain part
+        if (awaited_ == 0) {
+            protocolFailure(QStringLiteral("コマンドを送る前にサーバーが応答しました: ") + reply.OneLine());
+            return;
+        }
+        --awaited_;
+        replies_.append(reply);
         ReplyArrived = true;
+    }
+    if (reader_.Failed()) {
+        view_->AppendLog(Codes::fromSjis(reader_.Unfinished()));
+        protocolFailure(reader_.Failure());
     }
 }
 

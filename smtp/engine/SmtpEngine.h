@@ -2,12 +2,18 @@
 //
 // The connect phase opens the connection and waits for the server's greeting;
 // each command step writes one command line, waits until the socket reports the
-// write complete, then gathers the server's reply whole (a multi-line reply
-// ends with the line whose code is followed by a blank), so every reply is
-// matched to its own command. The log shows every command line and every reply
-// as it came. No wait hangs: a wait ends on the Error or Close event, or after
-// SMTP.Ini [SMTP] Timeout seconds in which nothing arrived, and throws
+// write complete, then gathers the server's reply whole (SmtpReplyReader), so
+// every reply is matched to its own command. The log shows every command line
+// and every whole reply. No wait hangs: a wait ends on the Error or Close
+// event, after SMTP.Ini [SMTP] Timeout seconds in which nothing arrived, or
+// when the answer goes on past its overall limit (ConnectionWait), and throws
 // SmtpFailure with a text that says what happened.
+//
+// The server is out of step, and the transaction over, when a reply comes that
+// no command written so far asks for (a server that answers DATA and the
+// message at once, or every command with its greeting), or when a reply is
+// malformed or floods: the connection is closed at once and every later step
+// throws SmtpFailure with the reason.
 //
 // TLS (SmtpTls.cpp): the connection is TLS from the first byte, or becomes TLS
 // after STARTTLS (RFC 3207); bytes that came in the clear before it are dropped.
@@ -15,6 +21,7 @@
 
 #include "ConnectionWait.h"
 #include "EngineView.h"
+#include "SmtpReplyReader.h"
 #include "SocketControl.h"
 
 #include <QByteArray>
@@ -22,15 +29,6 @@
 #include <QString>
 
 #include <stdexcept>
-
-// A reply of the server: its code and its whole text, line ends included.
-struct SmtpReply {
-    int code = 0;
-    QString text;
-    bool IsPositive() const { return code >= 200 && code < 300; }
-    // The reply on one line, for status lines and message boxes.
-    QString OneLine() const { return text.trimmed().replace(QStringLiteral("\r\n"), QStringLiteral(" / ")); }
-};
 
 class SmtpFailure : public std::runtime_error {
 public:
@@ -70,6 +68,8 @@ public:
     bool Encrypted = false;
     // Writes bytes without logging them and waits until they are written.
     void SendText(const QByteArray &bytes);
+    // Writes the line "." that ends the message text and returns the reply to the message.
+    SmtpReply EndData();
     void WaitSendComplete();
     SmtpReply WaitReply();
     // Closes the socket and clears its host and ports.
@@ -86,11 +86,16 @@ public:
 
 private:
     void waitFor(const std::function<bool()> &done, const QString &what);
-    void takeReplies();
+    void write(const QByteArray &bytes, bool asksForReply);
+    // Ends the transaction: the server is out of step.
+    void protocolFailure(const QString &why);
+    void throwIfFailed();
 
     SocketControl *socket_;
     View *view_;
     ConnectionWatch watch_;
-    QByteArray received_;   // reply bytes not yet gathered into a reply
+    SmtpReplyReader reader_;
+    int awaited_ = 0;  // replies asked for and not yet come
     QList<SmtpReply> replies_;
+    QString failure_;  // why the server is out of step
 };

@@ -4,7 +4,7 @@
 void SmtpEngine::StartTls()
 {
     // Nothing that came before TLS may pass for a reply after it.
-    received_.clear();
+    reader_.Clear();
     replies_.clear();
     Encrypted = false;
     socket_->StartTls();

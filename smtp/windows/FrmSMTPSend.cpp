@@ -246,8 +246,7 @@ bool FrmSMTP::sendTransaction(bool interactive)
                 return fail(data.OneLine());
             SetStatus(QStringLiteral("実際のデータ送信"));
             Engine->SendText(wireText(EdtBun->Text()));
-            Engine->SendText(".\r\n");
-            const SmtpReply done = Engine->WaitReply();
+            const SmtpReply done = Engine->EndData();
             if (!done.IsPositive())
                 return fail(done.OneLine());
             accepted = true;

@@ -1,0 +1,81 @@
+#include "Pop3AnswerReader.h"
+
+Pop3AnswerReader::Pop3AnswerReader(qsizetype maxStatusLine, qsizetype maxMailLine, qsizetype maxAnswer)
+    : lines_(maxStatusLine), maxStatusLine_(maxStatusLine), maxMailLine_(maxMailLine), maxAnswer_(maxAnswer)
+{
+}
+
+bool Pop3AnswerReader::IsPositiveStatus(QByteArrayView line)
+{
+    if (line.size() < 4 || (line[0] != '+') || (line[1] | 0x20) != 'o' || (line[2] | 0x20) != 'k')
+        return false;
+    return line[3] == ' ' || line[3] == '\n' || (line[3] == '\r' && line.size() > 4 && line[4] == '\n');
+}
+
+void Pop3AnswerReader::fail(const QString &why)
+{
+    if (failure_.isEmpty())
+        failure_ = why;
+    lines_.Clear();
+}
+
+QList<Pop3AnswerReader::Piece> Pop3AnswerReader::Feed(QByteArrayView bytes)
+{
+    QList<Piece> pieces;
+    if (Failed())
+        return pieces;
+    lines_.Append(bytes);
+    QByteArray data;  // the answer's lines that came now
+    const auto flushData = [&] {
+        if (!data.isEmpty())
+            pieces.append(Piece{Piece::Data, std::exchange(data, QByteArray())});
+    };
+    for (;;) {
+        QByteArrayView line;
+        const LineBuffer::Take took = lines_.TakeLine(&line);
+        if (took == LineBuffer::Take::NeedMore)
+            break;
+        if (took == LineBuffer::Take::TooLong) {
+            fail(QStringLiteral("サーバーの応答の行が長すぎます (%1 バイト以上)").arg(lines_.MaxLine()));
+            break;
+        }
+        if (!inAnswer_) {
+            const bool opens = expectMultiLine_ && IsPositiveStatus(line);
+            expectMultiLine_ = false;
+            pieces.append(Piece{opens ? Piece::Status : Piece::Answer, line.toByteArray()});
+            if (opens) {
+                inAnswer_ = true;
+                answerSize_ = 0;
+                lines_.SetMaxLine(maxMailLine_);
+            }
+            continue;
+        }
+        if (line == ".\r\n" || line == ".\n") {
+            flushData();
+            pieces.append(Piece{Piece::End, QByteArray()});
+            inAnswer_ = false;
+            lines_.SetMaxLine(maxStatusLine_);
+            continue;
+        }
+        answerSize_ += line.size();
+        if (answerSize_ > maxAnswer_) {
+            fail(QStringLiteral("サーバーの応答が長すぎます (%1 バイト以上)").arg(maxAnswer_));
+            break;
+        }
+        if (data.isEmpty())
+            data.reserve(line.size());
+        data.append(line.startsWith('.') ? line.sliced(1) : line);
+    }
+    flushData();  // the lines before a refusal stand, however the bytes were cut
+    return pieces;
+}
+
+void Pop3AnswerReader::Clear()
+{
+    lines_.Clear();
+    lines_.SetMaxLine(maxStatusLine_);
+    answerSize_ = 0;
+    expectMultiLine_ = false;
+    inAnswer_ = false;
+    failure_.clear();
+}

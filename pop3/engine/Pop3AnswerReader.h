@@ -1,0 +1,68 @@
+// POP3 answers (RFC 1939, 3) gathered from the bytes of the connection.
+//
+// Feed takes bytes in pieces of any size and returns what has become whole, in
+// order, always at line ends (so no escape sequence or double-byte character
+// is cut):
+// - Answer: one line of a single-line answer (a status line, or anything the
+//   server sends outside a multi-line answer);
+// - Status: the positive status line that opens a multi-line answer; the reader
+//   looks for one only after ExpectMultiLine(true) (the answers to LIST, TOP
+//   and RETR), and only in the next answer;
+// - Data: the whole lines of the multi-line answer that came with this piece,
+//   byte-stuffing undone (a line that begins with "." arrives with one more);
+// - End: the line holding a single "." that ends the multi-line answer.
+// The reader refuses, and from then on takes nothing more, a line outside a
+// multi-line answer longer than MaxStatusLine (RFC 1939 allows 512 octets), a
+// mail line longer than MaxMailLine, and a multi-line answer longer than
+// MaxAnswer, as soon as it passes the limit. Pure: no socket, no window; every
+// byte is looked at once and copied once into its piece.
+#pragma once
+
+#include "LineBuffer.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+class Pop3AnswerReader {
+public:
+    static constexpr qsizetype MaxStatusLine = 4096;
+    static constexpr qsizetype MaxMailLine = qsizetype(64) << 20;
+    static constexpr qsizetype MaxAnswer = qsizetype(512) << 20;
+
+    struct Piece {
+        enum Kind { Answer, Status, Data, End } kind;
+        QByteArray bytes;  // with line ends; empty for End
+        bool operator==(const Piece &) const = default;
+    };
+
+    explicit Pop3AnswerReader(qsizetype maxStatusLine = MaxStatusLine, qsizetype maxMailLine = MaxMailLine,
+                              qsizetype maxAnswer = MaxAnswer);
+
+    // Whether a positive next answer opens a multi-line answer.
+    void ExpectMultiLine(bool multiLine) { expectMultiLine_ = multiLine; }
+    QList<Piece> Feed(QByteArrayView bytes);
+    // A multi-line answer has begun and not yet ended.
+    bool InAnswer() const { return inAnswer_; }
+    bool Failed() const { return !failure_.isEmpty(); }
+    // What was wrong, in words; empty while nothing was.
+    QString Failure() const { return failure_; }
+    // Bytes held back because their line is not whole yet.
+    qsizetype Buffered() const { return lines_.Buffered(); }
+    void Clear();
+
+    // "+OK" followed by a blank or the line end, in any case.
+    static bool IsPositiveStatus(QByteArrayView line);
+
+private:
+    void fail(const QString &why);
+
+    LineBuffer lines_;
+    qsizetype maxStatusLine_;
+    qsizetype maxMailLine_;
+    qsizetype maxAnswer_;
+    qsizetype answerSize_ = 0;
+    bool expectMultiLine_ = false;
+    bool inAnswer_ = false;
+    QString failure_;
+};

@@ -1,0 +1,83 @@
+#include "SmtpReplyReader.h"
+
+#include "Codes.h"
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The line without its line end.
+QByteArrayView content(QByteArrayView line)
+{
+    line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return line;
+}
+
+} // namespace
+
+SmtpReplyReader::SmtpReplyReader(qsizetype maxLine, qsizetype maxReply) : lines_(maxLine), maxReply_(maxReply) {}
+
+void SmtpReplyReader::fail(const QString &why)
+{
+    if (failure_.isEmpty())
+        failure_ = why;
+}
+
+QList<SmtpReply> SmtpReplyReader::Feed(QByteArrayView bytes)
+{
+    QList<SmtpReply> replies;
+    if (Failed())
+        return replies;
+    lines_.Append(bytes);
+    for (;;) {
+        QByteArrayView line;
+        const LineBuffer::Take took = lines_.TakeLine(&line);
+        if (took == LineBuffer::Take::NeedMore)
+            break;
+        if (took == LineBuffer::Take::TooLong) {
+            fail(QStringLiteral("サーバーの応答の行が長すぎます (%1 バイト以上)").arg(lines_.MaxLine()));
+            break;
+        }
+        const QByteArrayView text = content(line);
+        const bool wellFormed = text.size() >= 3 && isDigit(text[0]) && isDigit(text[1]) && isDigit(text[2])
+                                && (text.size() == 3 || text[3] == ' ' || text[3] == '-');
+        if (!wellFormed) {
+            fail(QStringLiteral("サーバーの応答が読めません: ") + Codes::fromSjis(text.first(std::min<qsizetype>(text.size(), 80))));
+            break;
+        }
+        const int code = (text[0] - '0') * 100 + (text[1] - '0') * 10 + (text[2] - '0');
+        if (code_ >= 0 && code != code_) {
+            fail(QStringLiteral("サーバーの応答の行のコードが一致しません (%1 と %2)").arg(code_).arg(code));
+            break;
+        }
+        if (reply_.size() + line.size() > maxReply_) {
+            fail(QStringLiteral("サーバーの応答が長すぎます (%1 バイト以上)").arg(maxReply_));
+            break;
+        }
+        code_ = code;
+        reply_ += line;
+        if (text.size() > 3 && text[3] == '-')
+            continue;
+        SmtpReply reply;
+        reply.code = code;
+        reply.text = Codes::fromSjis(reply_).replace(QChar(0), u' ');  // a NUL would cut the text in the log
+        replies.append(reply);
+        reply_.clear();
+        code_ = -1;
+    }
+    if (Failed())
+        lines_.Clear();
+    else if (reply_.size() + lines_.Buffered() > maxReply_)
+        fail(QStringLiteral("サーバーの応答が長すぎます (%1 バイト以上)").arg(maxReply_));
+    return replies;
+}
+
+void SmtpReplyReader::Clear()
+{
+    lines_.Clear();
+    reply_.clear();
+    code_ = -1;
+    failure_.clear();
+}
