@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <limits>
+
 class TestPlatform : public QObject {
     Q_OBJECT
 private slots:
@@ -348,6 +350,7 @@ private slots:
         QTest::newRow("positive") << qint64(12) << " 12";
         QTest::newRow("zero") << qint64(0) << " 0";
         QTest::newRow("negative") << qint64(-2146828218) << "-2146828218";
+        QTest::newRow("smallest 64-bit number") << std::numeric_limits<qint64>::min() << "-9223372036854775808";
     }
     void numberText()
     {

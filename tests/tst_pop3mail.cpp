@@ -458,6 +458,34 @@ private slots:
         QVERIFY(f.LoggedIn());
     }
 
+    void messageNumbersFromTheServer_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("argument");  // empty: refused
+        QTest::newRow("leading zeros go") << u"012 240"_qs << u" 12"_qs;
+        QTest::newRow("the largest taken") << u"2147483648 1"_qs << u" 2147483648"_qs;
+        QTest::newRow("past 2^31") << u"2147483649 1"_qs << QString();
+        QTest::newRow("zero") << u"0 1"_qs << QString();
+        QTest::newRow("negative") << u"-1 1"_qs << QString();
+        QTest::newRow("smallest 64-bit number") << u"-9223372036854775808 1"_qs << QString();
+        QTest::newRow("past 64 bits") << u"99999999999999999999 1"_qs << QString();
+    }
+    void messageNumbersFromTheServer()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, argument);
+        if (!argument.isEmpty()) {
+            QCOMPARE(ModPOP3::MessageNumberArgument(line), argument);
+            return;
+        }
+        try {
+            const QString taken = ModPOP3::MessageNumberArgument(line);
+            QFAIL(qPrintable(u"taken as"_qs + taken));
+        } catch (const std::runtime_error &e) {
+            QVERIFY(QString::fromStdString(e.what()).startsWith(u"型が一致しません"_qs));
+        }
+    }
+
     void deleteMarksTheLine()
     {
         MailboxFixture f;

@@ -7,5 +7,6 @@
 
 inline QString NumberText(qint64 n)
 {
-    return (n < 0 ? QStringLiteral("-") : QStringLiteral(" ")) + QString::number(n < 0 ? -n : n);
+    // Negated as unsigned: the smallest 64-bit number has no positive counterpart.
+    return (n < 0 ? QStringLiteral("-") : QStringLiteral(" ")) + QString::number(n < 0 ? 0 - quint64(n) : quint64(n));
 }

@@ -25,7 +25,8 @@ QString MessageNumberArgument(const QString &mailListLine)
     const QString field = blank < 0 ? mailListLine : mailListLine.left(blank);
     bool ok = false;
     const qint64 number = field.trimmed().toLongLong(&ok);
-    if (!ok)
+    // Message numbers count from 1; a server's number beyond 2^31 is no mail of any real mailbox.
+    if (!ok || number < 1 || number > (qint64(1) << 31))
         throw std::runtime_error(
             (QStringLiteral("型が一致しません: \"") + field + QStringLiteral("\" はメイル番号ではありません")).toStdString());
     return NumberText(number);

@@ -49,7 +49,7 @@ void SplitAtSpace(const QString &line, QString &name, QString &value);
 
 // The message number of a mail-list line, as the command lines write it: a
 // blank and the decimal digits of its first field. Throws when that field is
-// not a number.
+// not a number from 1 to 2^31.
 QString MessageNumberArgument(const QString &mailListLine);
 
 QString IniPath();

@@ -89,7 +89,7 @@ void Pop3Engine::WaitReceive()
 
 void Pop3Engine::WaitAnswerComplete()
 {
-    waitFor([this] { return !reader_.InAnswer() || !LoggedIn; }, QStringLiteral("受信待ち"));
+    waitFor([this] { return !answerOpen_; }, QStringLiteral("受信待ち"));
 }
 
 void Pop3Engine::StartConnect(const QString &host, int port, bool tlsFromStart, const QString &pin)
@@ -101,6 +101,7 @@ void Pop3Engine::StartConnect(const QString &host, int port, bool tlsFromStart, 
     reader_.Clear();
     ++session_;
     awaited_ = 1;  // the greeting
+    answerOpen_ = false;
     clearAfterStls_ = false;
     Encrypted = false;
     socket_->SetTls(tlsFromStart);
@@ -318,6 +319,7 @@ void Pop3Engine::beginAnswer(QByteArray status)
         view_->AppendBody(text);
     if (answerCommand_ != CmdList)
         mailText_.Begin();
+    answerOpen_ = true;
 }
 
 void Pop3Engine::answerLines(const QByteArray &lines)
@@ -346,6 +348,7 @@ void Pop3Engine::endAnswer()
         QByteArray closing(".\r\n");
         view_->AppendBody(view_->DecodeReceived(closing));
     }
+    answerOpen_ = false;
     PendingCommand = CmdNone;
 }
 

@@ -94,11 +94,11 @@ public:
     void CommandStep(const QByteArray &line, const QString &logText, int code, const QString &status);
     void WaitSendComplete();
     void WaitReceive();
-    // Waits until the multi-line answer in progress has ended with its "." line,
-    // or the session has ended.
+    // Waits until the multi-line answer in progress has ended with its "." line;
+    // an answer cut off by the end of the connection throws WaitError.
     void WaitAnswerComplete();
     // A multi-line answer has begun and not yet ended.
-    bool InAnswer() const { return reader_.InAnswer(); }
+    bool InAnswer() const { return answerOpen_; }
     // Starts connecting; the connect wait ends on the Connect or the Error event.
     // With tlsFromStart the Connect event comes once TLS is up; `pin` is the
     // fingerprint the user trusts for the server's certificate.
@@ -162,6 +162,7 @@ private:
     int multiLineCommand_ = CmdNone;  // the command whose multi-line answer may come next
     int answerCommand_ = CmdNone;
     MailText mailText_;         // the mail text of the TOP or RETR answer in progress
+    bool answerOpen_ = false;   // a multi-line answer has begun and its "." line not yet come
     QString failure_;           // why the server is out of step
     bool errorSeen_ = false;
     QString errorText_;

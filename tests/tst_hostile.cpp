@@ -1,0 +1,295 @@
+// Both programs' procedures against servers that misbehave: early answers,
+// replies whose lines disagree, floods, trickles, garbage and NUL bytes, and a
+// close at every step. Each case checks what the user sees: the message,
+// nothing reported as sent that the server did not accept, the body kept, no
+// wait past its limit, and memory bounded.
+#include "HandOff.h"
+#include "IniFile.h"
+#include "MailboxFixture.h"
+#include "SendingFixture.h"
+#include "SocketControl.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+// The peak resident size of this process in KiB, and its reset to the present size.
+qint64 peakKiB()
+{
+    QFile status(u"/proc/self/status"_qs);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+void resetPeak()
+{
+    QFile clear(u"/proc/self/clear_refs"_qs);
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+constexpr qint64 MemoryBoundKiB = 64 * 1024;
+
+const QString SmtpBody = u"本文 ｶﾅ"_qs;
+const QString SmtpBodyKept = u"本文 カナ"_qs;  // widened, without the signature
+
+QString smtpUpToData()
+{
+    return SendingFixture::Opening() + u"< RCPT TO:<hana@y.jp>\n> 250 OK\n< DATA\n"_qs;
+}
+
+// The POP3 conversation up to the point where `procedure` waits for its answer.
+QString pop3UpTo(const QString &procedure)
+{
+    if (procedure == u"login")
+        return QString();
+    const QString list = MailboxFixture::LoginScript() + u"< LIST \n"_qs;
+    if (procedure == u"list")
+        return list;
+    return list + u">> +OK 1 messages\\r\\n1 240\\r\\n.\\r\\n\n< RETR 1\n"_qs;
+}
+
+void runPop3(MailboxFixture &f, const QString &procedure)
+{
+    f.Login(f.server.HostText());
+    if (procedure == u"login")
+        return;
+    f.window->BtnMail->click();
+    if (procedure == u"list")
+        return;
+    f.window->LstMail->setCurrentRow(1);
+    f.window->BtnGetHead->click();
+}
+
+} // namespace
+
+class TestHostile : public QObject {
+    Q_OBJECT
+private slots:
+    void hostileSmtpServers_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("message");  // a part of the message box; empty: any message
+        const QString greeting = u"> 220 fake ESMTP\n"_qs;
+        QTest::newRow("DATA answered with the message's reply at once")
+            << smtpUpToData() + u">> 354 go ahead\\r\\n250 queued\\r\\n\nwait-close"_qs
+            << u"コマンドを送る前にサーバーが応答しました: 250 queued"_qs;
+        QTest::newRow("every reply with the greeting")
+            << u">> 220 fake\\r\\n250 hello\\r\\n250 ok\\r\\n250 ok\\r\\n354 go\\r\\n250 queued\\r\\n221 bye\\r\\n\nwait-close"_qs
+            << u"コマンドを送る前にサーバーが応答しました: 250 hello"_qs;
+        QTest::newRow("an answer to HELO before HELO")
+            << u"> 220 fake\n> 250 early\n< HELO myhost\n> 250 fake\nwait-close"_qs
+            << u"コマンドを送る前にサーバーが応答しました"_qs;
+        QTest::newRow("reply to the message whose lines disagree")
+            << smtpUpToData() + u"> 354 go\n< data\n>> 250-first\\r\\n554 last\\r\\n\nwait-close"_qs
+            << u"コードが一致しません (250 と 554)"_qs;
+        QTest::newRow("greeting whose lines disagree")
+            << u">> 220-hello\\r\\n554 go away\\r\\n\nwait-close"_qs << u"コードが一致しません"_qs;
+        QTest::newRow("greeting flood without a line end") << u"flood 50M 220 xxxxxxxxxxxxxxx"_qs
+                                                           << u"行が長すぎます"_qs;
+        QTest::newRow("endless continuation lines") << greeting + u"< HELO myhost\nflood 50M 250-more\\r\\n"_qs
+                                                    << u"応答が長すぎます"_qs;
+        QTest::newRow("trickling greeting") << u"trickle 50 220 a greeting that comes one byte at a time\\r\\n"_qs
+                                            << u"秒経っても終わりませんでした"_qs;
+        QTest::newRow("trickling reply to the message")
+            << smtpUpToData() + u"> 354 go\n< data\ntrickle 50 250 queued, but only very slowly\\r\\n"_qs
+            << u"秒経っても終わりませんでした"_qs;
+        QTest::newRow("garbage and NUL bytes for a reply")
+            << greeting + u"< HELO myhost\n>> \\x00\\x01\\xffgarbage\\r\\n\nwait-close"_qs << u"応答が読めません"_qs;
+        QTest::newRow("silence after the message") << smtpUpToData() + u"> 354 go\n< data\nwait-close"_qs
+                                                   << u"1 秒応答がありませんでした"_qs;
+        // A close at every step up to the reply to the message.
+        const QStringList steps = (smtpUpToData() + u"> 354 go\n< data"_qs).split(u'\n');
+        for (int i = 0; i <= steps.size(); ++i)
+            QTest::addRow("close after %d steps", i) << QStringList(steps.mid(0, i)).join(u'\n') + u"\nclose"_qs
+                                                     << QString();
+    }
+    void hostileSmtpServers()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, message);
+        SendingFixture f("Timeout=1\r\n");
+        f.server.AddConnection(script);
+        f.Fill(u"hana@y.jp"_qs, u"taro@x.jp"_qs, u"件名"_qs, SmtpBody);
+        resetPeak();
+        const qint64 before = peakKiB();
+        QElapsedTimer t;
+        t.start();
+        f.window->BtnSend->click();
+        QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(peakKiB() - before < MemoryBoundKiB, qPrintable(QString::number(peakKiB() - before)));
+        QVERIFY(!f.env.boxes.isEmpty());
+        const Prompts::Box box = f.env.boxes.last();
+        QCOMPARE(box.icon, Prompts::Icon::Warning);
+        QVERIFY2(box.text.startsWith(u"メイルは送信されませんでした"_qs), qPrintable(box.text));
+        QVERIFY2(box.text.contains(message), qPrintable(box.text));
+        QVERIFY(f.window->Status().startsWith(u"メイルは送信されませんでした"_qs));
+        QCOMPARE(f.window->EdtBun->Text(), SmtpBodyKept);
+        QVERIFY(f.window->EdtHead->IsEmpty());
+        QVERIFY(!f.window->Engine->IsOpen());
+        QVERIFY(f.window->EdtLog->Text().size() < 64 * 1024);  // no raw flood in the log box
+        QVERIFY(f.server.FloodSent() < 50 * 1024 * 1024);      // the flood was given up on early
+    }
+
+    void earlyReplyLeavesTheReplyNotSent()
+    {
+        SendingFixture f;
+        HandOff::WriteMailFile(f.env.Path(u"Mail.Tmp"_qs), u"返信の本文"_qs, u"--\r\n山田"_qs);
+        f.server.AddConnection(smtpUpToData() + u">> 354 go ahead\\r\\n250 queued\\r\\n\nwait-close"_qs);
+        f.StartWithArguments(u"-FROM:taro@x.jp -TO:hana@y.jp -SUBJECT:Re: x"_qs);
+        QTRY_COMPARE(f.env.endRequests, 1);
+        QCOMPARE(IniFile(f.env.Path(u"SMTP.Ini"_qs)).ReadString(u"SMTP2"_qs, u"MiSousin"_qs, u"missing"_qs, 127), u"1"_qs);
+        QVERIFY(f.env.BoxTexts().last().contains(u"コマンドを送る前にサーバーが応答しました"_qs));
+        QVERIFY(!f.server.ReceivedLines().contains(u"."_qs));  // the message never went out
+    }
+
+    void replyWithNulBytesIsShownWithBlanks()
+    {
+        SendingFixture f;
+        f.server.AddConnection(u">> 220 fa\\x00ke\\r\\n\n< HELO myhost\n> 250 fake\n< MAIL FROM:<taro@x.jp>\n> 250 OK\n"
+                               "< RCPT TO:<hana@y.jp>\n> 250 OK\n< DATA\n> 354 go\n< data\n> 250 ok\n< QUIT\n> 221 bye"_qs);
+        f.Fill(u"hana@y.jp"_qs, u"taro@x.jp"_qs, u"s"_qs, u"b"_qs);
+        f.window->BtnSend->click();
+        QCOMPARE(f.server.Failure(), QString());
+        QCOMPARE(f.window->Status(), u"送信完了"_qs);
+        QVERIFY(f.window->EdtLog->Text().startsWith(u"220 fa ke\r\n"_qs));
+    }
+
+    void hostilePop3Servers_data()
+    {
+        QTest::addColumn<QString>("procedure");  // login, list or fetch
+        QTest::addColumn<QString>("script");     // what follows the procedure's last command
+        QTest::addColumn<QString>("message");
+        QTest::newRow("every answer with the greeting")
+            << u"login"_qs << u">> +OK ready\\r\\n+OK user\\r\\n+OK pass\\r\\n+OK 2 320\\r\\n\nwait-close"_qs
+            << u"コマンドを送る前にサーバーが応答しました: +OK user"_qs;
+        QTest::newRow("the mail answered twice")
+            << u"fetch"_qs << u">> +OK\\r\\nFrom: a@x.jp\\r\\n\\r\\nbody\\r\\n.\\r\\n+OK again\\r\\n\nwait-close"_qs
+            << u"コマンドを送る前にサーバーが応答しました: +OK again"_qs;
+        QTest::newRow("greeting flood without a line end") << u"login"_qs << u"flood 50M +OK xxxxxxxxxxxxxxxx"_qs
+                                                           << u"行が長すぎます"_qs;
+        QTest::newRow("status line flood") << u"list"_qs << u"flood 50M +OK xxxxxxxxxxxxxxx"_qs << u"行が長すぎます"_qs;
+        QTest::newRow("trickling greeting") << u"login"_qs << u"trickle 50 +OK a greeting one byte at a time\\r\\n"_qs
+                                            << u"秒経っても終わりませんでした"_qs;
+        QTest::newRow("trickling mail") << u"fetch"_qs
+                                        << u">> +OK\\r\\n\ntrickle 50 From: a@x.jp\\r\\n\\r\\nslowly, slowly\\r\\n.\\r\\n"_qs
+                                        << u"秒経っても終わりませんでした"_qs;
+        QTest::newRow("silent in the middle of the mail") << u"fetch"_qs << u">> +OK\\r\\nFrom: a\\r\\n\nwait-close"_qs
+                                                          << u"1 秒応答がありませんでした"_qs;
+        QTest::newRow("close before the greeting") << u"login"_qs << u"close"_qs << u"接続が切れました"_qs;
+        QTest::newRow("close for the answer to USER") << u"login"_qs << u"> +OK\n< USER taro\nclose"_qs
+                                                      << u"接続が切れました"_qs;
+        QTest::newRow("close for the answer to PASS")
+            << u"login"_qs << u"> +OK\n< USER taro\n> +OK\n< PASS secret pw\nclose"_qs << u"接続が切れました"_qs;
+        QTest::newRow("close for the answer to STAT")
+            << u"login"_qs << u"> +OK\n< USER taro\n> +OK\n< PASS secret pw\n> +OK\n< STAT \nclose"_qs
+            << u"接続が切れました"_qs;
+        QTest::newRow("close for the answer to LIST") << u"list"_qs << u"close"_qs << u"接続が切れました"_qs;
+        QTest::newRow("close inside the listing") << u"list"_qs << u">> +OK\\r\\n1 100\\r\\n\nclose"_qs
+                                                  << u"接続が切れました"_qs;
+        QTest::newRow("close for the answer to RETR") << u"fetch"_qs << u"close"_qs << u"接続が切れました"_qs;
+        QTest::newRow("close inside the mail") << u"fetch"_qs << u">> +OK\\r\\nFrom: a\\r\\n\nclose"_qs
+                                               << u"接続が切れました"_qs;
+    }
+    void hostilePop3Servers()
+    {
+        QFETCH(QString, procedure);
+        QFETCH(QString, script);
+        QFETCH(QString, message);
+        MailboxFixture f("[POP3]\r\nTimeout=1\r\n");
+        f.server.AddConnection(pop3UpTo(procedure) + script);
+        resetPeak();
+        const qint64 before = peakKiB();
+        QElapsedTimer t;
+        t.start();
+        runPop3(f, procedure);
+        QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(peakKiB() - before < MemoryBoundKiB, qPrintable(QString::number(peakKiB() - before)));
+        QCOMPARE(f.env.boxes.size(), 1);
+        QCOMPARE(f.env.boxes[0].icon, Prompts::Icon::Warning);
+        QVERIFY2(f.env.boxes[0].text.contains(message), qPrintable(f.env.boxes[0].text));
+        QVERIFY(!f.LoggedIn());
+        QVERIFY(!f.WSockOpen());
+        QVERIFY(f.window->BtnLogIn->isEnabled());
+        QVERIFY(f.server.FloodSent() < 50 * 1024 * 1024);
+        QVERIFY(f.Log().size() < 64 * 1024);
+    }
+
+    void negativeAnswerAfterLoginEndsTheSession_data()
+    {
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<QString>("script");
+        QTest::newRow("-ERR to STAT") << u"login"_qs
+                                      << u"> +OK\n< USER taro\n> +OK\n< PASS secret pw\n> +OK\n< STAT \n> -ERR locked"_qs;
+        QTest::newRow("-ERR to LIST") << u"list"_qs << u"> -ERR no listing"_qs;
+        QTest::newRow("-ERR to RETR") << u"fetch"_qs << u"> -ERR no such message"_qs;
+    }
+    void negativeAnswerAfterLoginEndsTheSession()
+    {
+        QFETCH(QString, procedure);
+        QFETCH(QString, script);
+        MailboxFixture f("[POP3]\r\nTimeout=1\r\n");
+        f.server.AddConnection(pop3UpTo(procedure) + script + u"\n< QUIT\n> +OK bye\nclose"_qs);
+        QElapsedTimer t;
+        t.start();
+        runPop3(f, procedure);
+        QVERIFY(t.elapsed() < 4000);
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY(f.server.Finished());
+        QVERIFY(!f.LoggedIn());
+        QCOMPARE(f.window->LstMail->count(), 0);
+        QVERIFY(f.window->BtnLogIn->isEnabled());
+    }
+
+    // The engine alone, with a view that only counts: the line arrives in many
+    // pieces and is held once while it grows, and once more as the mail text.
+    void mailOfOneLongLineCostsAFewTimesItsSize()
+    {
+        struct CountingView : Pop3Engine::View {
+            qsizetype body = 0;
+            void SetStatus(const QString &) override {}
+            void AppendLog(const QString &) override {}
+            void AppendBody(const QString &text) override { body += text.size(); }
+            void BodyCaretToEnd() override {}
+            QString DecodeReceived(QByteArray &chunk) override { return QString::fromLatin1(chunk.right(8)); }
+            void FillMailList(const QString &) override {}
+            void ListHeaderLines(const QString &) override {}
+            void EnableButtons() override {}
+            void RunLogout() override {}
+        } view;
+        TestEnvironment env;
+        FakeServer server;
+        constexpr qsizetype size = 32 * 1024 * 1024;
+        FakeServer::Script script = FakeServer::Parse(u"> +OK ready\n< RETR 1\n>> +OK\\r\\n\n"_qs);
+        // Written a piece at a time as the client reads, so the server holds little of it.
+        script.append({FakeServer::Step::Flood, "a", 0, size});
+        script.append(FakeServer::Step::send("\r\n.\r\n"));
+        server.AddConnection(script);
+        SocketControl socket;
+        Pop3Engine engine(&socket, &view);
+        engine.StartConnect(server.HostText(), 110);
+        QString error;
+        QVERIFY(engine.WaitConnect(&error));
+        engine.WaitReceive();
+        resetPeak();
+        const qint64 before = peakKiB();
+        QElapsedTimer t;
+        t.start();
+        engine.CommandStep("RETR 1\r\n", u"RETR 1\r\n"_qs, CmdRetr, u"RETR"_qs);
+        engine.WaitAnswerComplete();
+        const qint64 usedKiB = peakKiB() - before;
+        QCOMPARE(server.Failure(), QString());
+        QVERIFY(server.Finished());
+        QVERIFY2(usedKiB < 4 * size / 1024, qPrintable(QString::number(usedKiB)));
+        QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
+    }
+};
+
+QTEST_MAIN(TestHostile)
+#include "tst_hostile.moc"
