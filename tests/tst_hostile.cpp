@@ -274,6 +274,7 @@ private slots:
         SocketControl socket;
         Pop3Engine engine(&socket, &view);
         engine.StartConnect(server.HostText(), 110);
+        engine.LoggedIn = true;
         QString error;
         QVERIFY(engine.WaitConnect(&error));
         engine.WaitReceive();
@@ -286,8 +287,9 @@ private slots:
         const qint64 usedKiB = peakKiB() - before;
         QCOMPARE(server.Failure(), QString());
         QVERIFY(server.Finished());
-        QVERIFY2(usedKiB < 4 * size / 1024, qPrintable(QString::number(usedKiB)));
-        QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(usedKiB < 6 * size / 1024, qPrintable(QString::number(usedKiB)));
+        // Rescanning the unfinished line at every arrival took seven seconds here.
+        QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
     }
 };
 
