@@ -247,6 +247,33 @@ private slots:
         QVERIFY(f.window->BtnLogIn->isEnabled());
     }
 
+    // Longer than the time-out, but 64 KiB every 100 ms: the answer's limit grows with it.
+    void steadyTransferLongerThanTheTimeoutFinishes()
+    {
+        MailboxFixture f("[POP3]\r\nTimeout=1\r\n");
+        FakeServer::Script script = FakeServer::Parse(pop3UpTo(u"fetch"_qs) + u">> +OK\\r\\nSubject: slow\\r\\n\\r\\n"_qs);
+        QByteArray piece;
+        while (piece.size() < 64 * 1024)
+            piece += QByteArray(1022, 'b') + "\r\n";
+        for (int i = 0; i < 20; ++i) {
+            script.append(FakeServer::Step::send(piece));
+            script.append({FakeServer::Step::Pause, {}, 100});
+        }
+        script.append(FakeServer::Step::send(".\r\n"));
+        f.server.AddConnection(script);
+        f.Login(f.server.HostText());
+        f.window->BtnMail->click();
+        f.window->LstMail->setCurrentRow(1);
+        QElapsedTimer t;
+        t.start();
+        f.window->BtnGetHead->click();
+        QVERIFY(t.elapsed() > 1500);
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY(f.env.boxes.isEmpty());
+        QVERIFY(f.LoggedIn());
+        QVERIFY(f.Body().endsWith(u"bbbb\r\n.\r\n"_qs));
+    }
+
     // The engine alone, with a view that only counts: the line arrives in many
     // pieces and is held once while it grows, and once more as the mail text.
     void mailOfOneLongLineCostsAFewTimesItsSize()

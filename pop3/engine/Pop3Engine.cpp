@@ -34,7 +34,6 @@ void Pop3Engine::CommandStep(const QByteArray &line, const QString &logText, int
     multiLineCommand_ = code;
     reader_.ExpectMultiLine(code == CmdList || code == CmdTop || code == CmdRetr);
     socket_->SendData(line);
-    watch_.transferred += quint64(line.size());
     ++awaited_;
     WaitSendComplete();
     WaitReceive();

@@ -12,7 +12,12 @@ SmtpEngine::SmtpEngine(SocketControl *socket, View *view, QObject *parent)
     connect(socket_, &SocketControl::ConnectEvent, this, &SmtpEngine::WSock_Connect);
     connect(socket_, &SocketControl::DataArrival, this, &SmtpEngine::WSock_DataArrival);
     connect(socket_, &SocketControl::SendComplete, this, &SmtpEngine::WSock_SendComplete);
-    connect(socket_, &SocketControl::SendProgress, this, [this] { ++watch_.activity; });
+    connect(socket_, &SocketControl::SendProgress, this, [this](qint64 sent, qint64 remaining) {
+        // The figures count from the last SendComplete: what moved is the growth.
+        ++watch_.activity;
+        watch_.transferred += quint64(std::max<qint64>(0, sent - sentSoFar_));
+        sentSoFar_ = remaining == 0 ? 0 : sent;
+    });
     connect(socket_, &SocketControl::CloseEvent, this, &SmtpEngine::WSock_Close);
     connect(socket_, &SocketControl::Error, this, &SmtpEngine::WSock_Error);
     connect(socket_, &SocketControl::EncryptedEvent, this, &SmtpEngine::WSock_Encrypted);
@@ -51,7 +56,6 @@ void SmtpEngine::write(const QByteArray &bytes, bool asksForReply)
 {
     throwIfFailed();
     socket_->SendData(bytes);
-    watch_.transferred += quint64(bytes.size());
     if (asksForReply)
         ++awaited_;
 }

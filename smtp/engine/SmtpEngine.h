@@ -96,6 +96,7 @@ private:
     ConnectionWatch watch_;
     SmtpReplyReader reader_;
     int awaited_ = 0;  // replies asked for and not yet come
+    qint64 sentSoFar_ = 0;  // of the write in progress
     QList<SmtpReply> replies_;
     QString failure_;  // why the server is out of step
 };
