@@ -232,6 +232,20 @@ private slots:
             QCOMPARE(pop3Outcome(cut, true, 64, 1024, 4096), whole);
     }
 
+    void limitOfOneAnswer()
+    {
+        Pop3AnswerReader reader;
+        reader.ExpectMultiLine(true, 16);
+        reader.Feed("+OK\r\n0123456789\r\n");
+        QVERIFY(!reader.Failed());
+        reader.Feed("0123456789\r\n");
+        QCOMPARE(reader.Failure(), u"サーバーの応答が長すぎます (16 バイト以上)"_qs);
+        reader.Clear();
+        reader.ExpectMultiLine(true);  // the next answer has the reader's own limit again
+        QCOMPARE(reader.Feed("+OK\r\n0123456789\r\n0123456789\r\n.\r\n").size(), 3);
+        QVERIFY(!reader.Failed());
+    }
+
     // A long line in small pieces: each byte is looked at once, and the line is
     // not copied again at each piece (quadratic work would take minutes here).
     void longLineInSmallPiecesIsLinear()

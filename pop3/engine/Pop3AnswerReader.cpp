@@ -1,7 +1,8 @@
 #include "Pop3AnswerReader.h"
 
 Pop3AnswerReader::Pop3AnswerReader(qsizetype maxStatusLine, qsizetype maxMailLine, qsizetype maxAnswer)
-    : lines_(maxStatusLine), maxStatusLine_(maxStatusLine), maxMailLine_(maxMailLine), maxAnswer_(maxAnswer)
+    : lines_(maxStatusLine), maxStatusLine_(maxStatusLine), maxMailLine_(maxMailLine), maxAnswer_(maxAnswer),
+      nextMaxAnswer_(maxAnswer)
 {
 }
 
@@ -46,6 +47,7 @@ QList<Pop3AnswerReader::Piece> Pop3AnswerReader::Feed(QByteArrayView bytes)
             if (opens) {
                 inAnswer_ = true;
                 answerSize_ = 0;
+                answerMax_ = nextMaxAnswer_;
                 lines_.SetMaxLine(maxMailLine_);
             }
             continue;
@@ -58,8 +60,8 @@ QList<Pop3AnswerReader::Piece> Pop3AnswerReader::Feed(QByteArrayView bytes)
             continue;
         }
         answerSize_ += line.size();
-        if (answerSize_ > maxAnswer_) {
-            fail(QStringLiteral("サーバーの応答が長すぎます (%1 バイト以上)").arg(maxAnswer_));
+        if (answerSize_ > answerMax_) {
+            fail(QStringLiteral("サーバーの応答が長すぎます (%1 バイト以上)").arg(answerMax_));
             break;
         }
         if (data.isEmpty())
@@ -75,6 +77,8 @@ void Pop3AnswerReader::Clear()
     lines_.Clear();
     lines_.SetMaxLine(maxStatusLine_);
     answerSize_ = 0;
+    answerMax_ = 0;
+    nextMaxAnswer_ = maxAnswer_;
     expectMultiLine_ = false;
     inAnswer_ = false;
     failure_.clear();

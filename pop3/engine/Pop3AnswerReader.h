@@ -14,7 +14,7 @@
 // The reader refuses, and from then on takes nothing more, a line outside a
 // multi-line answer longer than MaxStatusLine (RFC 1939 allows 512 octets), a
 // mail line longer than MaxMailLine, and a multi-line answer longer than
-// MaxAnswer, as soon as it passes the limit. Pure: no socket, no window; every
+// MaxAnswer (or the smaller limit given for it), as soon as it passes the limit. Pure: no socket, no window; every
 // byte is looked at once and copied once into its piece.
 #pragma once
 
@@ -24,11 +24,15 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
+
 class Pop3AnswerReader {
 public:
     static constexpr qsizetype MaxStatusLine = 4096;
     static constexpr qsizetype MaxMailLine = qsizetype(64) << 20;
-    static constexpr qsizetype MaxAnswer = qsizetype(512) << 20;
+    static constexpr qsizetype MaxAnswer = qsizetype(128) << 20;
+    // A listing of some 80,000 mails: more is a flood that would only fill the mail list.
+    static constexpr qsizetype MaxListing = qsizetype(1) << 20;
 
     struct Piece {
         enum Kind { Answer, Status, Data, End } kind;
@@ -39,8 +43,13 @@ public:
     explicit Pop3AnswerReader(qsizetype maxStatusLine = MaxStatusLine, qsizetype maxMailLine = MaxMailLine,
                               qsizetype maxAnswer = MaxAnswer);
 
-    // Whether a positive next answer opens a multi-line answer.
-    void ExpectMultiLine(bool multiLine) { expectMultiLine_ = multiLine; }
+    // Whether a positive next answer opens a multi-line answer, and how long that may be
+    // (at most the limit the reader was made with).
+    void ExpectMultiLine(bool multiLine, qsizetype maxAnswer = MaxAnswer)
+    {
+        expectMultiLine_ = multiLine;
+        nextMaxAnswer_ = std::min(maxAnswer, maxAnswer_);
+    }
     QList<Piece> Feed(QByteArrayView bytes);
     // A multi-line answer has begun and not yet ended.
     bool InAnswer() const { return inAnswer_; }
@@ -61,6 +70,8 @@ private:
     qsizetype maxStatusLine_;
     qsizetype maxMailLine_;
     qsizetype maxAnswer_;
+    qsizetype nextMaxAnswer_;
+    qsizetype answerMax_ = 0;  // of the answer in progress
     qsizetype answerSize_ = 0;
     bool expectMultiLine_ = false;
     bool inAnswer_ = false;

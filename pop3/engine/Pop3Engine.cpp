@@ -32,7 +32,8 @@ void Pop3Engine::CommandStep(const QByteArray &line, const QString &logText, int
     PendingCommand = code;
     view_->AppendLog(logText);
     multiLineCommand_ = code;
-    reader_.ExpectMultiLine(code == CmdList || code == CmdTop || code == CmdRetr);
+    reader_.ExpectMultiLine(code == CmdList || code == CmdTop || code == CmdRetr,
+                            code == CmdList ? Pop3AnswerReader::MaxListing : Pop3AnswerReader::MaxAnswer);
     socket_->SendData(line);
     ++awaited_;
     WaitSendComplete();
