@@ -227,10 +227,12 @@ private slots:
     {
         QTest::addColumn<QString>("procedure");
         QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("message");
         QTest::newRow("-ERR to STAT") << u"login"_qs
-                                      << u"> +OK\n< USER taro\n> +OK\n< PASS secret pw\n> +OK\n< STAT \n> -ERR locked"_qs;
-        QTest::newRow("-ERR to LIST") << u"list"_qs << u"> -ERR no listing"_qs;
-        QTest::newRow("-ERR to RETR") << u"fetch"_qs << u"> -ERR no such message"_qs;
+                                      << u"> +OK\n< USER taro\n> +OK\n< PASS secret pw\n> +OK\n< STAT \n> -ERR locked"_qs
+                                      << u"-ERR locked"_qs;
+        QTest::newRow("-ERR to LIST") << u"list"_qs << u"> -ERR no listing"_qs << u"-ERR no listing"_qs;
+        QTest::newRow("-ERR to RETR") << u"fetch"_qs << u"> -ERR no such message"_qs << u"-ERR no such message"_qs;
     }
     void negativeAnswerAfterLoginEndsTheSession()
     {
@@ -247,6 +249,8 @@ private slots:
         QVERIFY(!f.LoggedIn());
         QCOMPARE(f.window->LstMail->count(), 0);
         QVERIFY(f.window->BtnLogIn->isEnabled());
+        QCOMPARE(f.env.boxes.size(), 1);
+        QTEST(f.env.boxes[0].text, "message");
     }
 
     // Longer than the time-out, but 64 KiB every 100 ms: the answer's limit grows with it.

@@ -199,6 +199,7 @@ void Pop3Engine::endSessionAfter(const QString &failure)
     view_->SetStatus(failure);
     SessionEnd = failure;
     LoggedIn = false;
+    answerOpen_ = false;  // abandoned: the waiting procedure shows SessionEnd
     ResetSocket();
     watch_.lost = true;
     watch_.lostText = failure;
