@@ -138,7 +138,19 @@ void SmtpEngine::WSock_Connect()
     Connected = true;
 }
 
-void SmtpEngine::WSock_DataArrival(qint64)
+void SmtpEngine::WSock_DataArrival(qint64 bytesTotal)
+{
+    // Nothing may throw through the event dispatch: what fails here ends the transaction.
+    try {
+        dataArrival(bytesTotal);
+    } catch (const std::exception &e) {
+        protocolFailure(QString::fromStdString(e.what()));
+    } catch (...) {
+        protocolFailure(QStringLiteral("受信データを処理出来ません"));
+    }
+}
+
+void SmtpEngine::dataArrival(qint64)
 {
     QByteArray data;
     socket_->GetData(data, 8, socket_->BytesReceived());

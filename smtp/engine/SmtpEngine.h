@@ -85,6 +85,7 @@ public:
                      const QString &helpFile, qint32 helpContext, bool *cancelDisplay);
 
 private:
+    void dataArrival(qint64 bytesTotal);
     void waitFor(const std::function<bool()> &done, const QString &what);
     void write(const QByteArray &bytes, bool asksForReply);
     // Ends the transaction: the server is out of step.
