@@ -68,6 +68,7 @@ SmtpReply SmtpEngine::Connect(const QString &server, int defaultPort, bool tlsFr
     replies_.clear();
     failure_.clear();
     awaited_ = 1;  // the greeting
+    sentSoFar_ = 0;
     Encrypted = false;
     socket_->SetTls(tlsFromStart);
     socket_->SetPinnedFingerprint(pin);
@@ -85,6 +86,7 @@ SmtpReply SmtpEngine::Connect(const QString &server, int defaultPort, bool tlsFr
 
 SmtpReply SmtpEngine::CommandStep(const QByteArray &line, int code, const QString &status, const QString &logText)
 {
+    throwIfFailed();
     view_->SetStatus(status);
     PendingCommand = code;
     view_->AppendLog(logText.isNull() ? Codes::fromSjis(line) : logText);
