@@ -95,3 +95,17 @@ private:
 
 // Shift_JIS bytes of a text, for fixtures.
 QByteArray Sjis(const QString &text);
+
+// Under AddressSanitizer every copy is slower and freed memory is held back a
+// while: time and memory bounds of the tests are multiplied by this.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr int SanitizerFactor = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr int SanitizerFactor = 4;
+#else
+inline constexpr int SanitizerFactor = 1;
+#endif
+#else
+inline constexpr int SanitizerFactor = 1;
+#endif

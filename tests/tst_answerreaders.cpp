@@ -4,6 +4,7 @@
 #include "LineBuffer.h"
 #include "Pop3AnswerReader.h"
 #include "SmtpReplyReader.h"
+#include "TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -261,7 +262,7 @@ private slots:
             QVERIFY(reader.Feed(piece).isEmpty());
         QCOMPARE(reader.Buffered(), qsizetype(pieces - 1) * piece.size());
         const QList<Piece> last = reader.Feed("\r\n.\r\n");
-        QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < 3000 * SanitizerFactor, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(last.size(), 2);
         QCOMPARE(last[0].bytes.size(), qsizetype(pieces - 1) * piece.size() + 2);
         QCOMPARE(reader.Buffered(), 0);

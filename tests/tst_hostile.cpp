@@ -123,7 +123,7 @@ private slots:
         t.start();
         f.window->BtnSend->click();
         QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
-        QVERIFY2(peakKiB() - before < MemoryBoundKiB, qPrintable(QString::number(peakKiB() - before)));
+        QVERIFY2(peakKiB() - before < MemoryBoundKiB * SanitizerFactor, qPrintable(QString::number(peakKiB() - before)));
         QVERIFY(!f.env.boxes.isEmpty());
         const Prompts::Box box = f.env.boxes.last();
         QCOMPARE(box.icon, Prompts::Icon::Warning);
@@ -212,7 +212,7 @@ private slots:
         t.start();
         runPop3(f, procedure);
         QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
-        QVERIFY2(peakKiB() - before < MemoryBoundKiB, qPrintable(QString::number(peakKiB() - before)));
+        QVERIFY2(peakKiB() - before < MemoryBoundKiB * SanitizerFactor, qPrintable(QString::number(peakKiB() - before)));
         QCOMPARE(f.env.boxes.size(), 1);
         QCOMPARE(f.env.boxes[0].icon, Prompts::Icon::Warning);
         QVERIFY2(f.env.boxes[0].text.contains(message), qPrintable(f.env.boxes[0].text));
@@ -251,6 +251,27 @@ private slots:
         QVERIFY(f.window->BtnLogIn->isEnabled());
         QCOMPARE(f.env.boxes.size(), 1);
         QTEST(f.env.boxes[0].text, "message");
+    }
+
+    // Bytes no mail should hold are the mail's own business: the fetch ends
+    // normally, the lines around them are shown, and the session goes on.
+    void garbageAndNulBytesInTheMailKeepTheSession()
+    {
+        MailboxFixture f;
+        f.server.AddConnection(pop3UpTo(u"fetch"_qs)
+                               + u">> +OK\\r\\nSubject: x\\r\\n\\r\\nbefore\\r\\n\\x00\\x01\\xff\\x80\\x00\\r\\nafter\\r\\n.\\r\\n\n"
+                                 "< QUIT\n> +OK bye"_qs);
+        f.Login(f.server.HostText());
+        f.window->BtnMail->click();
+        f.window->LstMail->setCurrentRow(1);
+        f.window->BtnGetHead->click();
+        QVERIFY(f.env.boxes.isEmpty());
+        QVERIFY(f.LoggedIn());
+        QVERIFY(f.Body().contains(u"before\r\n"_qs));
+        QVERIFY(f.Body().endsWith(u"after\r\n.\r\n"_qs));
+        f.window->BtnLogOut->click();
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY(f.server.Finished());
     }
 
     // Longer than the time-out, but 64 KiB every 100 ms: the answer's limit grows with it.
@@ -320,9 +341,9 @@ private slots:
         const qint64 usedKiB = peakKiB() - before;
         QCOMPARE(server.Failure(), QString());
         QVERIFY(server.Finished());
-        QVERIFY2(usedKiB < 6 * size / 1024, qPrintable(QString::number(usedKiB)));
+        QVERIFY2(usedKiB < 6 * SanitizerFactor * size / 1024, qPrintable(QString::number(usedKiB)));
         // Rescanning the unfinished line at every arrival took seven seconds here.
-        QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < 5000 * SanitizerFactor, qPrintable(QString::number(t.elapsed())));
     }
 };
 
