@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QTest>
 
 namespace {
@@ -266,6 +267,30 @@ private slots:
         QCOMPARE(last.size(), 2);
         QCOMPARE(last[0].bytes.size(), qsizetype(pieces - 1) * piece.size() + 2);
         QCOMPARE(reader.Buffered(), 0);
+    }
+
+    // Inputs made of the pieces the protocols are made of, in random order and
+    // random cuts (a fixed seed, so a failure comes back): the cut never matters.
+    void randomInputsReadTheSameWhateverTheCut()
+    {
+        static const QByteArray tokens[] = {"250", "554", "-", " ", "\r\n", "\n", ".", "..", "+OK", "-ERR ",
+                                            "x", QByteArray(1, '\0'), "\xff", "\r", QByteArray(100, 'y')};
+        QRandomGenerator random(20261220);
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray input;
+            const int length = random.bounded(1, 40);
+            for (int i = 0; i < length; ++i)
+                input += tokens[random.bounded(int(std::size(tokens)))];
+            QList<QByteArray> pieces;
+            for (qsizetype at = 0; at < input.size();) {
+                const qsizetype n = random.bounded(1, 12);
+                pieces.append(input.mid(at, n));
+                at += n;
+            }
+            const bool multiLine = round % 2 == 0;
+            QCOMPARE(smtpOutcome(pieces, 64, 256), smtpOutcome({input}, 64, 256));
+            QCOMPARE(pop3Outcome(pieces, multiLine, 64, 128, 512), pop3Outcome({input}, multiLine, 64, 128, 512));
+        }
     }
 
     void lineBufferHandsOutLinesInOrder()
