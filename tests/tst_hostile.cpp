@@ -45,9 +45,10 @@ QString smtpUpToData()
 }
 
 // The POP3 conversation up to the point where `procedure` waits for its answer.
+// ("whole": the script of the row is the whole conversation of a fetch.)
 QString pop3UpTo(const QString &procedure)
 {
-    if (procedure == u"login")
+    if (procedure == u"login" || procedure == u"whole")
         return QString();
     const QString list = MailboxFixture::LoginScript() + u"< LIST \n"_qs;
     if (procedure == u"list")
@@ -55,13 +56,14 @@ QString pop3UpTo(const QString &procedure)
     return list + u">> +OK 1 messages\\r\\n1 240\\r\\n.\\r\\n\n< RETR 1\n"_qs;
 }
 
+// Each procedure runs only while the session stands: the user sees one message.
 void runPop3(MailboxFixture &f, const QString &procedure)
 {
     f.Login(f.server.HostText());
-    if (procedure == u"login")
+    if (procedure == u"login" || !f.LoggedIn())
         return;
     f.window->BtnMail->click();
-    if (procedure == u"list")
+    if (procedure == u"list" || !f.LoggedIn())
         return;
     f.window->LstMail->setCurrentRow(1);
     f.window->BtnGetHead->click();
@@ -198,6 +200,11 @@ private slots:
         QTest::newRow("close for the answer to RETR") << u"fetch"_qs << u"close"_qs << u"接続が切れました"_qs;
         QTest::newRow("close inside the mail") << u"fetch"_qs << u">> +OK\\r\\nFrom: a\\r\\n\nclose"_qs
                                                << u"接続が切れました"_qs;
+        // A close at every step up to the end of the mail.
+        const QStringList steps = (pop3UpTo(u"fetch"_qs) + u">> +OK\\r\\nFrom: a\\r\\n\\r\\nbody\\r\\n"_qs).split(u'\n');
+        for (int i = 0; i <= steps.size(); ++i)
+            QTest::addRow("close after %d steps", i)
+                << u"whole"_qs << QStringList(steps.mid(0, i)).join(u'\n') + u"\nclose"_qs << QString();
     }
     void hostilePop3Servers()
     {
@@ -213,7 +220,7 @@ private slots:
         runPop3(f, procedure);
         QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
         QVERIFY2(peakKiB() - before < MemoryBoundKiB * SanitizerFactor, qPrintable(QString::number(peakKiB() - before)));
-        QCOMPARE(f.env.boxes.size(), 1);
+        QVERIFY2(f.env.boxes.size() == 1, qPrintable(f.env.BoxTexts().join(u" | "_qs)));
         QCOMPARE(f.env.boxes[0].icon, Prompts::Icon::Warning);
         QVERIFY2(f.env.boxes[0].text.contains(message), qPrintable(f.env.boxes[0].text));
         QVERIFY(!f.LoggedIn());

@@ -34,7 +34,15 @@ void Pop3Engine::CommandStep(const QByteArray &line, const QString &logText, int
     multiLineCommand_ = code;
     reader_.ExpectMultiLine(code == CmdList || code == CmdTop || code == CmdRetr,
                             code == CmdList ? Pop3AnswerReader::MaxListing : Pop3AnswerReader::MaxAnswer);
-    socket_->SendData(line);
+    try {
+        socket_->SendData(line);
+    } catch (const SocketError &e) {
+        // The connection is gone before its Close event came: the session is over too.
+        LoggedIn = false;
+        ResetSocket();
+        view_->SetStatus(QString::fromStdString(e.what()));
+        throw WaitError(QString::fromStdString(e.what()));
+    }
     ++awaited_;
     WaitSendComplete();
     WaitReceive();
