@@ -190,7 +190,7 @@ private slots:
             << true << "+OK\r\n" + QByteArray(100000, 'a') + "\r\n.\r\n"
             << QStringList{u"Status:+OK\r\n"_qs, u"Data:"_qs + QString(100000, u'a') + u"\r\n"_qs, u"End:"_qs} << QString();
         QTest::newRow("unfinished status line flood")
-            << false << "+OK " + QByteArray(5000, 'x') << QStringList() << u"行が長すぎます (4096 バイト以上)"_qs;
+            << false << "+OK " + QByteArray(5000, 'x') << QStringList() << u"行が長すぎます (4096 バイトまで)"_qs;
         QTest::newRow("status line past the limit")
             << true << "+OK " + QByteArray(5000, 'x') + "\r\n" << QStringList() << u"行が長すぎます"_qs;
         QTest::newRow("unfinished mail is not ended") << true << QByteArray("+OK\r\nline\r\n.")
@@ -222,7 +222,7 @@ private slots:
         QByteArray many = "+OK\r\n";
         for (int i = 0; i < 500; ++i)
             many += "short line\r\n";
-        QTest::newRow("answer past the limit") << many << u"応答が長すぎます (4096 バイト以上)"_qs;
+        QTest::newRow("answer past the limit") << many << u"応答が長すぎます (4096 バイトまで)"_qs;
     }
     void pop3MailLimits()
     {
@@ -241,7 +241,7 @@ private slots:
         reader.Feed("+OK\r\n0123456789\r\n");
         QVERIFY(!reader.Failed());
         reader.Feed("0123456789\r\n");
-        QCOMPARE(reader.Failure(), u"サーバーの応答が長すぎます (16 バイト以上)"_qs);
+        QCOMPARE(reader.Failure(), u"サーバーの応答が長すぎます (16 バイトまで)"_qs);
         reader.Clear();
         reader.ExpectMultiLine(true);  // the next answer has the reader's own limit again
         QCOMPARE(reader.Feed("+OK\r\n0123456789\r\n0123456789\r\n.\r\n").size(), 3);

@@ -37,7 +37,7 @@ QList<Pop3AnswerReader::Piece> Pop3AnswerReader::Feed(QByteArrayView bytes)
         if (took == LineBuffer::Take::NeedMore)
             break;
         if (took == LineBuffer::Take::TooLong) {
-            fail(QStringLiteral("サーバーの応答の行が長すぎます (%1 バイト以上)").arg(lines_.MaxLine()));
+            fail(QStringLiteral("サーバーの応答の行が長すぎます (%1 バイトまで)").arg(lines_.MaxLine()));
             break;
         }
         if (!inAnswer_) {
@@ -61,7 +61,7 @@ QList<Pop3AnswerReader::Piece> Pop3AnswerReader::Feed(QByteArrayView bytes)
         }
         answerSize_ += line.size();
         if (answerSize_ > answerMax_) {
-            fail(QStringLiteral("サーバーの応答が長すぎます (%1 バイト以上)").arg(answerMax_));
+            fail(QStringLiteral("サーバーの応答が長すぎます (%1 バイトまで)").arg(answerMax_));
             break;
         }
         if (data.isEmpty())

@@ -37,7 +37,7 @@ QList<SmtpReply> SmtpReplyReader::Feed(QByteArrayView bytes)
         if (took == LineBuffer::Take::NeedMore)
             break;
         if (took == LineBuffer::Take::TooLong) {
-            fail(QStringLiteral("サーバーの応答の行が長すぎます (%1 バイト以上)").arg(lines_.MaxLine()));
+            fail(QStringLiteral("サーバーの応答の行が長すぎます (%1 バイトまで)").arg(lines_.MaxLine()));
             break;
         }
         const QByteArrayView text = content(line);
@@ -53,7 +53,7 @@ QList<SmtpReply> SmtpReplyReader::Feed(QByteArrayView bytes)
             break;
         }
         if (reply_.size() + line.size() > maxReply_) {
-            fail(QStringLiteral("サーバーの応答が長すぎます (%1 バイト以上)").arg(maxReply_));
+            fail(QStringLiteral("サーバーの応答が長すぎます (%1 バイトまで)").arg(maxReply_));
             break;
         }
         code_ = code;
@@ -70,7 +70,7 @@ QList<SmtpReply> SmtpReplyReader::Feed(QByteArrayView bytes)
     if (Failed())
         lines_.Clear();
     else if (reply_.size() + lines_.Buffered() > maxReply_)
-        fail(QStringLiteral("サーバーの応答が長すぎます (%1 バイト以上)").arg(maxReply_));
+        fail(QStringLiteral("サーバーの応答が長すぎます (%1 バイトまで)").arg(maxReply_));
     return replies;
 }
 
