@@ -309,7 +309,7 @@ private slots:
     }
 
     // The engine alone, with a view that only counts: the line arrives in many
-    // pieces and is held once while it grows, and once more as the mail text.
+    // pieces and is held while it grows, then as the mail text and its decoding.
     void mailOfOneLongLineCostsAFewTimesItsSize()
     {
         struct CountingView : Pop3Engine::View {
@@ -348,7 +348,7 @@ private slots:
         const qint64 usedKiB = peakKiB() - before;
         QCOMPARE(server.Failure(), QString());
         QVERIFY(server.Finished());
-        QVERIFY2(usedKiB < 6 * SanitizerFactor * size / 1024, qPrintable(QString::number(usedKiB)));
+        QVERIFY2(usedKiB < 10 * SanitizerFactor * size / 1024, qPrintable(QString::number(usedKiB)));
         // Rescanning the unfinished line at every arrival took seven seconds here.
         QVERIFY2(t.elapsed() < 5000 * SanitizerFactor, qPrintable(QString::number(t.elapsed())));
     }
