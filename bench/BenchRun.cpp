@@ -1,0 +1,122 @@
+#include "BenchRun.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+CommandRun RunCommand(const QStringList &argv, const QString &stdinFile, bool keepOutput)
+{
+    CommandRun run;
+    std::vector<QByteArray> args;
+    for (const QString &a : argv)
+        args.push_back(a.toLocal8Bit());
+    std::vector<char *> cargs;
+    for (QByteArray &a : args)
+        cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+    int outPipe[2] = {-1, -1};
+    if (keepOutput && ::pipe(outPipe) != 0)
+        return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const QByteArray in = stdinFile.isEmpty() ? QByteArray("/dev/null") : QFile::encodeName(stdinFile);
+    posix_spawn_file_actions_addopen(&actions, 0, in.constData(), O_RDONLY, 0);
+    if (keepOutput) {
+        posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+        posix_spawn_file_actions_addclose(&actions, outPipe[0]);
+        posix_spawn_file_actions_addclose(&actions, outPipe[1]);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    }
+    QElapsedTimer t;
+    t.start();
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, cargs[0], &actions, nullptr, cargs.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (keepOutput) {
+        ::close(outPipe[1]);
+        if (spawned == 0) {
+            char buffer[65536];
+            for (ssize_t n; (n = ::read(outPipe[0], buffer, sizeof buffer)) > 0;)
+                run.output.append(buffer, n);
+        }
+        ::close(outPipe[0]);
+    }
+    if (spawned != 0)
+        return run;
+    int status = 0;
+    struct rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
+    run.ms = double(t.nsecsElapsed()) / 1e6;
+    run.peakMiB = double(usage.ru_maxrss) / 1024.0;  // the largest process of the tree, in KiB
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+CommandRun RunShell(const QString &script, bool keepOutput)
+{
+    return RunCommand({QStringLiteral("/bin/sh"), QStringLiteral("-c"), script}, QString(), keepOutput);
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+namespace {
+double statusMiB(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+} // namespace
+
+double VmHwmMiB() { return statusMiB("VmHWM:"); }
+double VmRssMiB() { return statusMiB("VmRSS:"); }
+
+void RatioTable::Add(const QString &what, double ours, double peer, double goal, const char *unit)
+{
+    const double ratio = peer > 0 ? ours / peer : 0;
+    std::printf("%-52s ours %9.1f %s  peer %9.1f %s  ratio %6.2f  goal <= %4.2f%s\n", qPrintable(what), ours, unit,
+                peer, unit, ratio, goal, ratio <= goal ? "" : "  MISSED");
+    std::fflush(stdout);
+    if (ratio / goal > worst_) {
+        worst_ = ratio / goal;
+        worstWhat_ = QStringLiteral("%1: %2 (goal %3)").arg(what).arg(ratio, 0, 'f', 2).arg(goal, 0, 'f', 2);
+    }
+}
+
+void RatioTable::AddValue(const QString &what, double value, double goal, const QString &note)
+{
+    std::printf("%-52s %-34s ratio %6.2f  goal <= %4.2f%s\n", qPrintable(what), qPrintable(note), value, goal,
+                value <= goal ? "" : "  MISSED");
+    std::fflush(stdout);
+    if (value / goal > worst_) {
+        worst_ = value / goal;
+        worstWhat_ = QStringLiteral("%1: %2 (goal %3)").arg(what).arg(value, 0, 'f', 2).arg(goal, 0, 'f', 2);
+    }
+}
+
+bool RatioTable::Close() const
+{
+    std::printf("worst ratio against its goal: %s%s\n", qPrintable(worstWhat_), worst_ <= 1.0 ? "" : "  MISSED");
+    return worst_ <= 1.0;
+}

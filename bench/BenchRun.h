@@ -1,0 +1,44 @@
+// What the end-to-end benchmark needs around its figures: whole commands run
+// and timed from outside, medians, peak memory, and the table of ratios.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// One finished command: its wall time and the peak memory of its largest process.
+struct CommandRun {
+    double ms = 0;
+    double peakMiB = 0;
+    int status = -1;
+    QByteArray output;  // its standard output, when asked to keep it
+};
+
+// Runs `argv` (no shell) with standard input from `stdinFile` (or /dev/null)
+// and standard output thrown away, or kept when `keepOutput`.
+CommandRun RunCommand(const QStringList &argv, const QString &stdinFile = QString(), bool keepOutput = false);
+// A pipeline or redirection, through /bin/sh -c.
+CommandRun RunShell(const QString &script, bool keepOutput = false);
+
+double Median(std::vector<double> values);
+
+// This process's peak and present resident memory, from /proc/self/status.
+double VmHwmMiB();
+double VmRssMiB();
+
+// The figures: one line per figure with ours, the peer, the ratio and its goal;
+// then the closing line with the worst ratio measured against its goal.
+class RatioTable {
+public:
+    void Add(const QString &what, double ours, double peer, double goal, const char *unit = "ms");
+    // A figure without a peer (memory as a multiple of the mail): the value is the ratio.
+    void AddValue(const QString &what, double value, double goal, const QString &note);
+    // Prints the closing line; true when every figure met its goal.
+    bool Close() const;
+
+private:
+    double worst_ = 0;
+    QString worstWhat_;
+};

@@ -1,0 +1,300 @@
+// The end-to-end benchmark: each work of the programs against the tool it
+// replaces, in the same run, against the real servers of the integration tests.
+//   fetch 1, 10, 50 MiB  ISO-2022-JP mail from Dovecot: the fetch button's click
+//                        to the end of the fetch, beside `curl pop3://` with and
+//                        without `| nkf -sm`; peak memory above rest beside it
+//   mail list 5,000 and 20,000 mails: the list button beside curl's LIST
+//   send 1 MiB           Japanese body to aiosmtpd: the send button to "送信完了",
+//                        beside `nkf -j | curl smtp://`
+//   kanjiconv sm 10, 100 MiB beside iconv and nkf; its peak memory on 100 MiB
+// Our figures are timed inside the program (the windows built headless); each
+// fetch runs in a process of its own, so that its peak memory is its own. Every
+// figure is the median of interleaved runs (ours, peer, ours, peer ...) after a
+// warm-up. One line per figure with ours ÷ peer and its goal, then the worst.
+// Run: build/bin/bench_mail [runs]   (at least 7; BENCH_RUNS works too)
+#include "BenchRun.h"
+#include "Codes.h"
+#include "DovecotServer.h"
+#include "FrmPOP3.h"
+#include "FrmSMTP.h"
+#include "JapaneseMails.h"
+#include "KanjiConverter.h"
+#include "MailboxFixture.h"
+#include "ModSMTP.h"
+#include "SmtpSink.h"
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr qsizetype MiB = 1024 * 1024;
+
+// A line of Japanese text in Shift_JIS: 日本語のメールです。ｶﾀｶﾅ Mixed ASCII text.
+QByteArray sjisLine()
+{
+    return QByteArray("\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x83\x81\x81\x5b\x83\x8b\x82\xc5\x82\xb7\x81\x42"
+                      "\xb6\xc0\xb6\xc5 Mixed ASCII text, ") + QByteArray(20, 'x') + "\r\n";
+}
+
+QByteArray repeatTo(const QByteArray &unit, qsizetype size)
+{
+    QByteArray out;
+    out.reserve(size + unit.size());
+    while (out.size() < size)
+        out += unit;
+    return out;
+}
+
+// An ISO-2022-JP mail of about `size` bytes with LF line ends, as a Maildir keeps it.
+QByteArray jisMail(qsizetype size)
+{
+    SetNkfOption("j");
+    QByteArray jisLine = NkfConvert(sjisLine());
+    jisLine.replace("\r\n", "\n");
+    const QByteArray header = MailA.left(MailA.indexOf("\n\n") + 2);
+    return header + repeatTo(jisLine, size - header.size());
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QString curlPop3(const DovecotServer &server, const QString &path)
+{
+    return QStringLiteral("curl -s -u '%1:%2' pop3://%3/%4")
+        .arg(DovecotServer::User, DovecotServer::Password, server.HostText(), path);
+}
+
+// Runs the works in turn, `runs` times after one warm-up; the median of each.
+std::vector<double> interleaved(int runs, const std::vector<std::function<double()>> &works)
+{
+    for (const auto &work : works)
+        work();
+    std::vector<std::vector<double>> times(works.size());
+    for (int i = 0; i < runs; ++i)
+        for (size_t w = 0; w < works.size(); ++w)
+            times[w].push_back(works[w]());
+    std::vector<double> medians;
+    for (const auto &t : times)
+        medians.push_back(Median(t));
+    return medians;
+}
+
+double checkedShell(const QString &script)
+{
+    const CommandRun run = RunShell(script);
+    if (run.status != 0)
+        qFatal("failed: %s", qPrintable(script));
+    return run.ms;
+}
+
+// The child's side of a fetch run: logs in, lists, selects mail `row` and
+// presses the fetch button. Prints the fetch's milliseconds, the memory at rest
+// before it, the peak after it, and the length of the body box.
+int fetchOnce(const QString &host, int row)
+{
+    MailboxFixture f(QByteArray("[POP3]\r\nTimeout=60\r\n"));
+    f.window->show();
+    f.Login(host, DovecotServer::User, DovecotServer::Password);
+    if (!f.LoggedIn())
+        return 1;
+    f.window->BtnMail->click();
+    f.window->LstMail->setCurrentRow(row);
+    QCoreApplication::processEvents();
+    const double rest = VmRssMiB();
+    QElapsedTimer t;
+    t.start();
+    f.window->BtnGetHead->click();
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    const double peak = VmHwmMiB();
+    const qsizetype shown = f.window->EdtBun->Length();
+    std::printf("%f %f %f %lld %lld\n", ms, rest, peak, qlonglong(shown), qlonglong(f.env.boxes.size()));
+    return 0;
+}
+
+struct FetchFigure {
+    double ms = 0, aboveRestMiB = 0;
+};
+
+FetchFigure fetchInChild(const QString &host, int row, qsizetype mailSize)
+{
+    const CommandRun run = RunCommand({QCoreApplication::applicationFilePath(), QStringLiteral("--fetch"), host,
+                                       QString::number(row)}, QString(), true);
+    const QList<QByteArray> f = run.output.trimmed().split(' ');
+    if (run.status != 0 || f.size() != 5 || f[4].toInt() != 0 || f[3].toLongLong() < mailSize / 2)
+        qFatal("the fetch failed: %s", run.output.constData());
+    return {f[0].toDouble(), f[2].toDouble() - f[1].toDouble()};
+}
+
+void fetchRows(RatioTable &table, int runs, const QTemporaryDir &)
+{
+    DovecotServer dovecot;
+    if (!dovecot.StartError().isEmpty())
+        qFatal("%s", qPrintable(dovecot.StartError()));
+    const qsizetype sizes[] = {1 * MiB, 10 * MiB, 50 * MiB};
+    for (int i = 0; i < 3; ++i)
+        dovecot.AddMail(QStringLiteral("%1.mail").arg(i + 1), jisMail(sizes[i]));
+    for (int i = 0; i < 3; ++i) {
+        const QString n = QString::number(i + 1);
+        std::vector<double> above;
+        const auto medians = interleaved(runs, {
+            [&] { const FetchFigure f = fetchInChild(dovecot.HostText(), i + 1, sizes[i]); above.push_back(f.aboveRestMiB); return f.ms; },
+            [&] { return checkedShell(curlPop3(dovecot, n) + QStringLiteral(" | nkf -sm >/dev/null")); },
+            [&] { return checkedShell(curlPop3(dovecot, n) + QStringLiteral(" >/dev/null")); },
+        });
+        const double mib = double(sizes[i]) / MiB;
+        const QString what = QStringLiteral("fetch %1 MiB").arg(mib);
+        table.Add(what + QStringLiteral(" vs curl | nkf -sm"), medians[0], medians[1], 1.0);
+        table.Add(what + QStringLiteral(" vs curl"), medians[0], medians[2], 3.0);
+        const double memory = Median(above);
+        table.AddValue(what + QStringLiteral(" peak memory above rest"), memory / mib, 3.0,
+                       QStringLiteral("%1 MiB = x the mail").arg(memory, 0, 'f', 1));
+    }
+}
+
+void listRows(RatioTable &table, int runs)
+{
+    for (int count : {5000, 20000}) {
+        DovecotServer dovecot;
+        if (!dovecot.StartError().isEmpty())
+            qFatal("%s", qPrintable(dovecot.StartError()));
+        for (int i = 0; i < count; ++i)
+            dovecot.AddMail(QStringLiteral("%1.mail").arg(i, 6, 10, QLatin1Char('0')),
+                            MailA.left(MailA.indexOf("\n\n") + 2) + "body\n");
+        MailboxFixture f(QByteArray("[POP3]\r\nTimeout=60\r\n"));
+        f.window->show();
+        f.Login(dovecot.HostText(), DovecotServer::User, DovecotServer::Password);
+        if (!f.LoggedIn())
+            qFatal("the login failed");
+        const auto medians = interleaved(runs, {
+            [&] {
+                QElapsedTimer t;
+                t.start();
+                f.window->BtnMail->click();
+                const double ms = double(t.nsecsElapsed()) / 1e6;
+                if (f.window->LstMail->count() != count + 1)
+                    qFatal("the list holds %d lines", f.window->LstMail->count());
+                return ms;
+            },
+            [&] { return checkedShell(curlPop3(dovecot, QString()) + QStringLiteral(" >/dev/null")); },
+        });
+        table.Add(QStringLiteral("mail list %1 mails vs curl LIST").arg(count), medians[0], medians[1], 1.0);
+    }
+}
+
+void sendRow(RatioTable &table, int runs, const QTemporaryDir &dir)
+{
+    SmtpSink sink;
+    if (!sink.StartError().isEmpty())
+        qFatal("%s", qPrintable(sink.StartError()));
+    const QByteArray bodySjis = repeatTo(sjisLine(), MiB);
+    const QString body = Codes::fromSjis(bodySjis);
+    const QString bodyFile = dir.filePath(QStringLiteral("send.sjis"));
+    writeFile(bodyFile, "Subject: bench\r\n\r\n" + bodySjis);
+    TestEnvironment env;
+    env.WriteFile(QStringLiteral("SMTP.Ini"), "[SMTP]\r\nServer=" + sink.HostText().toLatin1()
+                                                  + "\r\nHello=benchhost\r\nTimeout=60\r\n");
+    env.WriteFile(QStringLiteral("Sig.Txt"), "--\r\nTaro");
+    ModSMTP::Interactive = true;
+    FrmSMTP window;
+    window.Tim->stop();
+    window.show();
+    const auto medians = interleaved(runs, {
+        [&] {
+            window.CmbTo->setEditText(QStringLiteral("hanako@example.jp"));
+            window.EdtBcc->setText(QStringLiteral("taro@example.jp"));
+            window.EdtSubject->setText(u"ベンチ"_qs);
+            window.EdtBun->SetText(body);
+            QCoreApplication::processEvents();
+            QElapsedTimer t;
+            t.start();
+            window.BtnSend->click();
+            const double ms = double(t.nsecsElapsed()) / 1e6;
+            if (window.Status() != u"送信完了"_qs)
+                qFatal("the send ended: %s", qPrintable(window.Status()));
+            return ms;
+        },
+        [&] {
+            return checkedShell(QStringLiteral("nkf -j < %1 | curl -s smtp://%2 --mail-from taro@example.jp "
+                                               "--mail-rcpt hanako@example.jp -T - >/dev/null")
+                                    .arg(bodyFile, sink.HostText()));
+        },
+    });
+    table.Add(QStringLiteral("send 1 MiB vs nkf -j | curl smtp"), medians[0], medians[1], 1.5);
+}
+
+void converterRows(RatioTable &table, int runs, const QTemporaryDir &dir)
+{
+    const QString kanjiconv = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("kanjiconv"));
+    for (qsizetype size : {10 * MiB, 100 * MiB}) {
+        const QString file = dir.filePath(QStringLiteral("conv.jis"));
+        QByteArray mail = jisMail(size);
+        mail.replace("\n", "\r\n");
+        writeFile(file, mail);
+        mail.clear();
+        std::vector<double> peaks;
+        const auto run = [&](const QStringList &argv, std::vector<double> *peak = nullptr) {
+            const CommandRun r = RunCommand(argv, file);
+            if (r.status != 0)
+                qFatal("failed: %s", qPrintable(argv.join(u' ')));
+            if (peak)
+                peak->push_back(r.peakMiB);
+            return r.ms;
+        };
+        const auto medians = interleaved(runs, {
+            [&] { return run({kanjiconv, QStringLiteral("sm")}, &peaks); },
+            [&] { return run({QStringLiteral("iconv"), QStringLiteral("-f"), QStringLiteral("ISO-2022-JP"),
+                              QStringLiteral("-t"), QStringLiteral("CP932")}); },
+            [&] { return run({QStringLiteral("nkf"), QStringLiteral("-sm")}); },
+        });
+        const QString what = QStringLiteral("kanjiconv sm %1 MiB").arg(size / MiB);
+        table.Add(what + QStringLiteral(" vs iconv"), medians[0], medians[1], 1.0);
+        table.Add(what + QStringLiteral(" vs nkf -sm"), medians[0], medians[2], 0.2);
+        if (size == 100 * MiB)
+            table.AddValue(what + QStringLiteral(" peak memory"), Median(peaks), 16.0,
+                           QStringLiteral("MiB (goal: constant, a few MiB)"));
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--fetch") == 0)
+        return fetchOnce(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+    int runs = argc > 1 ? QByteArray(argv[1]).toInt() : qEnvironmentVariableIntValue("BENCH_RUNS");
+    runs = std::max(runs, 7);
+    for (const char *tool : {"curl", "nkf", "iconv"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            qFatal("%s is needed as a peer (scripts/install-deps.sh --test)", tool);
+    QTemporaryDir dir;
+    std::printf("end-to-end benchmark: medians of %d interleaved runs, ours / peer (lower is better), %d cores\n",
+                runs, QThread::idealThreadCount());
+    std::fflush(stdout);
+    RatioTable table;
+    const QByteArray only = qgetenv("BENCH_ONLY");  // fetch, list, send or convert: one group alone
+    if (only.isEmpty() || only == "fetch")
+        fetchRows(table, runs, dir);
+    if (only.isEmpty() || only == "list")
+        listRows(table, runs);
+    if (only.isEmpty() || only == "send")
+        sendRow(table, runs, dir);
+    if (only.isEmpty() || only == "convert")
+        converterRows(table, runs, dir);
+    return table.Close() ? 0 : 1;
+}
