@@ -4,15 +4,19 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-MultiLineBox::MultiLineBox(QWidget *parent) : QPlainTextEdit(parent)
+#include <utility>
+
+MultiLineBox::MultiLineBox(QWidget *parent) : QPlainTextEdit(parent), flushTimer_(new QTimer(this))
 {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    flushTimer_->setSingleShot(true);
+    flushTimer_->setInterval(FlushDelayMs);
+    connect(flushTimer_, &QTimer::timeout, this, [this] { flushAppends(); });
 }
 
-QString MultiLineBox::toWidget(const QString &crlfText, bool &pendingCr)
+void MultiLineBox::toWidget(const QString &crlfText, bool &pendingCr, QString &out)
 {
-    QString out;
-    out.reserve(crlfText.size());
+    out.reserve(out.size() + crlfText.size());
     for (QChar c : crlfText) {
         if (c == u'\n') {
             if (!pendingCr)
@@ -26,11 +30,11 @@ QString MultiLineBox::toWidget(const QString &crlfText, bool &pendingCr)
             pendingCr = false;
         }
     }
-    return out;
 }
 
 QString MultiLineBox::Text() const
 {
+    flushAppends();
     QString plain = toPlainText();
     plain.replace(u'\n', QStringLiteral("\r\n"));
     return plain;
@@ -38,20 +42,34 @@ QString MultiLineBox::Text() const
 
 void MultiLineBox::SetText(const QString &crlfText)
 {
+    flushTimer_->stop();
+    gathered_.clear();
     pendingCr_ = false;
-    setPlainText(toWidget(crlfText, pendingCr_));
+    QString plain;
+    toWidget(crlfText, pendingCr_, plain);
+    setPlainText(plain);
 }
 
 void MultiLineBox::AppendText(const QString &crlfText)
 {
-    const QString plain = toWidget(crlfText, pendingCr_);
-    if (plain.isEmpty())
+    toWidget(crlfText, pendingCr_, gathered_);
+    if (gathered_.size() >= FlushChars)
+        flushAppends();
+    else if (!gathered_.isEmpty() && !flushTimer_->isActive())
+        flushTimer_->start();
+}
+
+void MultiLineBox::flushAppends() const
+{
+    flushTimer_->stop();
+    if (gathered_.isEmpty())
         return;
+    const QString plain = std::exchange(gathered_, QString());
     // What the program appends (a whole mail, a log) is not the user's edit:
     // keeping it for undo would double the memory of every answer received.
     // Switching undo off and on forgets the earlier steps too, as setting the
     // text does.
-    QTextDocument *doc = document();
+    QTextDocument *doc = const_cast<MultiLineBox *>(this)->document();
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
     QTextCursor cursor(doc);
@@ -62,6 +80,7 @@ void MultiLineBox::AppendText(const QString &crlfText)
 
 qsizetype MultiLineBox::Length() const
 {
+    flushAppends();
     // Every block but the last ends in one line end, two characters as CR LF.
     const QTextDocument *doc = document();
     return doc->characterCount() - 1 + (doc->blockCount() - 1);
@@ -69,6 +88,7 @@ qsizetype MultiLineBox::Length() const
 
 void MultiLineBox::CaretToEnd()
 {
+    flushAppends();
     QTextCursor cursor = textCursor();
     cursor.movePosition(QTextCursor::End);
     setTextCursor(cursor);
@@ -79,4 +99,16 @@ void MultiLineBox::SetScrollBars(bool horizontal, bool vertical)
     setLineWrapMode(horizontal ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
+void MultiLineBox::keyPressEvent(QKeyEvent *event)
+{
+    flushAppends();  // what the user types lands after what was appended before it
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void MultiLineBox::inputMethodEvent(QInputMethodEvent *event)
+{
+    flushAppends();
+    QPlainTextEdit::inputMethodEvent(event);
 }

@@ -4,9 +4,16 @@
 // lines end in CR LF; the widget underneath keeps plain line feeds. This class
 // converts at the widget's edge, so appending costs time in proportion to what
 // is appended, not to what the box already holds.
+//
+// Appends are gathered and written into the document in large runs: every line
+// becomes a text block, and inserting many small pieces costs far more than
+// one large one. What is gathered goes in once the event loop is idle for a
+// moment, when it reaches FlushChars, and before anything reads or replaces the
+// text or the user types, so the text read back is always exact.
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QTimer>
 
 class MultiLineBox : public QPlainTextEdit {
     Q_OBJECT
@@ -28,7 +35,20 @@ public:
     // when there is a horizontal scroll bar.
     void SetScrollBars(bool horizontal, bool vertical);
 
+    // Gathered appends beyond this many characters go in at once.
+    static constexpr qsizetype FlushChars = 1024 * 1024;
+    // How long gathered appends may wait for more.
+    static constexpr int FlushDelayMs = 20;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+
 private:
-    static QString toWidget(const QString &crlfText, bool &pendingCr);
+    static void toWidget(const QString &crlfText, bool &pendingCr, QString &out);
+    // Writes the gathered appends into the document.
+    void flushAppends() const;
+    mutable QString gathered_;
+    QTimer *flushTimer_;
     bool pendingCr_ = false;  // the last append ended in CR: a following LF belongs to it
 };
