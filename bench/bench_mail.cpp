@@ -7,7 +7,8 @@
 //   send 1 MiB           Japanese body to aiosmtpd: the send button to "送信完了",
 //                        beside `nkf -j | curl smtp://`
 //   kanjiconv sm 10, 100 MiB beside iconv and nkf; its peak memory on 100 MiB
-// Our figures are timed inside the program (the windows built headless); each
+// Our figures are timed inside the program (the windows built headless), from
+// the click to the end of the procedure and the window's showing of it; each
 // fetch runs in a process of its own, so that its peak memory is its own. Every
 // figure is the median of interleaved runs (ours, peer, ours, peer ...) after a
 // warm-up. One line per figure with ours ÷ peer and its goal, then the worst.
@@ -118,6 +119,7 @@ int fetchOnce(const QString &host, int row)
     QElapsedTimer t;
     t.start();
     f.window->BtnGetHead->click();
+    QCoreApplication::processEvents();  // the window lays out and paints what the procedure left
     const double ms = double(t.nsecsElapsed()) / 1e6;
     const double peak = VmHwmMiB();
     const qsizetype shown = f.window->EdtBun->Length();
@@ -184,6 +186,7 @@ void listRows(RatioTable &table, int runs)
                 QElapsedTimer t;
                 t.start();
                 f.window->BtnMail->click();
+                QCoreApplication::processEvents();
                 const double ms = double(t.nsecsElapsed()) / 1e6;
                 if (f.window->LstMail->count() != count + 1)
                     qFatal("the list holds %d lines", f.window->LstMail->count());
@@ -222,6 +225,7 @@ void sendRow(RatioTable &table, int runs, const QTemporaryDir &dir)
             QElapsedTimer t;
             t.start();
             window.BtnSend->click();
+            QCoreApplication::processEvents();
             const double ms = double(t.nsecsElapsed()) / 1e6;
             if (window.Status() != u"送信完了"_qs)
                 qFatal("the send ended: %s", qPrintable(window.Status()));

@@ -39,6 +39,9 @@ void FrmPOP3::buildControls()
     LstMail = new QListWidget(this);
     LstMail->setObjectName(QStringLiteral("LstMail"));
     LstMail->setFont(mincho);
+    // Every line is one line of one font: measuring one measures all, where a
+    // list of many thousand mails would otherwise have each row measured.
+    LstMail->setUniformItemSizes(true);
     Place(LstMail, 60, 2520, 1812, 6312);
     LblMongon[1]->setBuddy(LstMail);
 
