@@ -257,6 +257,29 @@ private slots:
         QCOMPARE(f.window->EdtSubject->text(), u"(No Subject)"_qs);
     }
 
+    void refusedSendLeavesTheBodyWidened()
+    {
+        SendingFixture f;
+        f.Fill(u"  "_qs, u"taro@x.jp"_qs, QString(), u"ﾊﾝｶｸ ｶﾞ\r\n本文"_qs);
+        f.window->BtnSend->click();
+        QCOMPARE(f.env.BoxTexts(), QStringList{u"To: ｱﾄﾞﾚｽを入力して下さゐ"_qs});
+        QCOMPARE(f.window->EdtBun->Text(), u"ハンカク ガ\r\n本文"_qs);
+    }
+
+    void headerTextBeyondAsciiGoesOutInShiftJis()
+    {
+        SendingFixture f;
+        f.server.AddConnection(SendingFixture::Opening()
+                               + u"< RCPT TO:<hana@y.jp>\n> 250 OK\n< DATA\n> 354 go\n< data\n> 250 ok\n< QUIT\n> 221 bye"_qs);
+        f.Fill(u"hana@y.jp"_qs, u"taro@x.jp"_qs, u"s"_qs, u".dot\r\nﾊﾝｶｸ"_qs);
+        f.window->EdtHead->SetText(u"X-Note: 日本\r\n"_qs);
+        f.window->BtnSend->click();
+        QCOMPARE(f.server.Failure(), QString());
+        const QList<QByteArray> message = f.server.MessageData().value(0);
+        QCOMPARE(message.value(0), Sjis(u"X-Note: 日本"_qs));
+        QCOMPARE(bodyLines(message).mid(0, 2), (QList<QByteArray>{"..dot", "\x1b$B%O%s%+%/\x1b(B"}));
+    }
+
     void largeBodyGoesWhole()
     {
         SendingFixture f;

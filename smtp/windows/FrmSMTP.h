@@ -65,13 +65,16 @@ public:
     // The send transaction of the send button.
     void BtnSend_Click();
     // The first steps of both sends: the default subject, the widening of
-    // half-width kana, and the refusal of missing or broken addresses.
-    bool PrepareSend();
+    // half-width kana, and the refusal of missing or broken addresses. The
+    // widened body goes into the box at once, or only on a refusal when the
+    // caller will show it itself.
+    bool PrepareSend(bool widenInBox = true);
     // Builds the header block into EdtHead, cleaning the boxes it reads.
     void SetHeader();
-    // Converts the body (with the signature when sending by hand) to ISO-2022-JP,
-    // or to UTF-8 in base64 when SetHeader found characters JIS cannot carry.
-    void HonbunToJIS();
+    // The body (with the signature when sending by hand) in ISO-2022-JP, or in
+    // UTF-8 in base64 when SetHeader found characters JIS cannot carry; keeps the
+    // body as SavedBody. The body box is left as it is.
+    QString HonbunToJIS(const QString &body);
 
     // The unattended send for the mailbox program.
     bool SetFromAndTo(const QString &arguments);
@@ -110,4 +113,7 @@ private:
     // What the confirmation adds when the mail goes out in UTF-8.
     QString utf8Notice() const;
     bool sending_ = false;  // a transaction is running: a second one would share its socket
+    // The body box as PrepareSend left it, read once: the transaction sends it.
+    QString preparedBody_;
+    const QString *sendingBody_ = nullptr;  // that body while the transaction runs
 };

@@ -15,13 +15,17 @@
 #include "TextFile.h"
 #include "Utf8Mail.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 // Every line ends in CR LF (a lone CR or LF becomes CR LF), and a line that
 // begins with "." gets one more in front, the first line too (RFC 5321 4.5.2).
-QByteArray wireText(const QString &text)
+template <typename Text, typename Char>
+Text stuffedLines(const QString &text, Char toChar(QChar))
 {
-    QString out;
+    Text out;
     out.reserve(text.size() + text.size() / 16 + 2);
     bool lineStart = true;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -29,16 +33,25 @@ QByteArray wireText(const QString &text)
         if (c == u'\r' || c == u'\n') {
             if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
                 ++i;
-            out += QStringLiteral("\r\n");
+            out.append(toChar(u'\r')).append(toChar(u'\n'));
             lineStart = true;
             continue;
         }
         if (lineStart && c == u'.')
-            out += u'.';
-        out += c;
+            out.append(toChar(u'.'));
+        out.append(toChar(c));
         lineStart = false;
     }
-    return Codes::toSjis(out + QStringLiteral("\r\n"));
+    return out.append(toChar(u'\r')).append(toChar(u'\n'));
+}
+
+QByteArray wireText(const QString &text)
+{
+    // A converted body is 7-bit: its Shift_JIS bytes are its ASCII bytes,
+    // written straight; other text goes through the converter.
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; }))
+        return stuffedLines<QByteArray>(text, +[](QChar c) { return char(c.unicode()); });
+    return Codes::toSjis(stuffedLines<QString>(text, +[](QChar c) { return c; }));
 }
 
 bool holdsLineBreakOrNul(const QString &text)
@@ -86,7 +99,7 @@ void FrmSMTP::SetHeader()
     f.revision = OMBRIX_REVISION;
     f.osText = GetOsVersionText();
     QString typed = f.fromName + f.toName + f.ccName + f.subject + f.fromAddress + f.toAddress + f.ccAddress
-                    + f.niniLines.join(QString()) + EdtBun->Text();
+                    + f.niniLines.join(QString()) + (sendingBody_ ? *sendingBody_ : EdtBun->Text());
     if (ModSMTP::Interactive)
         typed += EdtSig->Text();
     NonJisCharacters = CharactersJisCannotCarry(typed);
@@ -95,18 +108,16 @@ void FrmSMTP::SetHeader()
     EdtHead->SetText(BuildHeaderBlock(f));
 }
 
-void FrmSMTP::HonbunToJIS()
+QString FrmSMTP::HonbunToJIS(const QString &body)
 {
-    QString text = EdtBun->Text();
+    QString text = body;
     if (ModSMTP::Interactive)
         text += QStringLiteral("\r\n") + EdtSig->Text();
-    SavedBody = EdtBun->Text();
+    SavedBody = body;
     if (SendUtf8) {
         // The last line ends as the ISO-2022-JP body's does on the wire.
-        if (ModSMTP::Interactive) {
-            EdtBun->SetText(Utf8Base64Body(WidenKana(text) + QStringLiteral("\r\n")));
-            return;
-        }
+        if (ModSMTP::Interactive)
+            return Utf8Base64Body(WidenKana(text) + QStringLiteral("\r\n"));
         // A reply for the mailbox program begins with header lines up to its
         // first empty line; they stay lines of the header block.
         QString head;
@@ -116,22 +127,31 @@ void FrmSMTP::HonbunToJIS()
             head = text.left(blank + 2);
             text.remove(0, blank + 4);
         }
-        EdtBun->SetText(head + QStringLiteral("\r\n") + Utf8Base64Body(WidenKana(text) + QStringLiteral("\r\n")));
-        return;
+        return head + QStringLiteral("\r\n") + Utf8Base64Body(WidenKana(text) + QStringLiteral("\r\n"));
     }
     SetNkfOption("j");
-    text = WidenKana(text);
+    // The text ends at its first NUL; the "j" conversion widens half-width kana itself.
+    QByteArray sjis = Codes::toSjis(text);
+    if (const qsizetype nul = sjis.indexOf('\0'); nul >= 0)
+        sjis.truncate(nul);
     // The converter bounds nothing: a body of any size converts whole.
-    EdtBun->SetText(QString::fromLatin1(ReadConverterOutput(NkfConvert(Codes::toSjis(text)))));
+    return QString::fromLatin1(ReadConverterOutput(NkfConvert(sjis)));
 }
 
-bool FrmSMTP::PrepareSend()
+bool FrmSMTP::PrepareSend(bool widenInBox)
 {
     if (TrimSpaces(EdtSubject->text()).isEmpty())
         EdtSubject->setText(QStringLiteral("(No Subject)"));
     EdtSubject->setText(WidenKana(EdtSubject->text()));
-    EdtBun->SetText(WidenKana(EdtBun->Text()));
-    const auto refuse = [this](const QString &text, QWidget *box) {
+    // The box is read once here, and written only when the widening changed it.
+    const QString body = EdtBun->Text();
+    preparedBody_ = WidenKana(body);
+    const bool widened = preparedBody_ != body;
+    if (widened && widenInBox)
+        EdtBun->SetText(preparedBody_);
+    const auto refuse = [this, widened, widenInBox](const QString &text, QWidget *box) {
+        if (widened && !widenInBox)
+            EdtBun->SetText(preparedBody_);
         Prompts::Show(this, text, Prompts::Icon::Warning);
         box->setFocus();
         return false;
@@ -157,7 +177,9 @@ void FrmSMTP::BtnSend_Click()
 {
     if (sending_)
         return;
-    if (PrepareSend())
+    // The transaction shows the converted mail at once: the widened body goes
+    // into the box only where it stops before that.
+    if (PrepareSend(false))
         sendTransaction(true);
 }
 
@@ -167,7 +189,8 @@ bool FrmSMTP::sendTransaction(bool interactive)
         return false;  // the send button pressed again while a transaction waits
     sending_ = true;
     const struct Done { bool &flag; ~Done() { flag = false; } } done{sending_};
-    const QString userBody = EdtBun->Text();
+    const QString userBody = std::exchange(preparedBody_, QString());
+    const struct Body { const QString *&at; ~Body() { at = nullptr; } } body{sendingBody_ = &userBody};
     bool converted = false;
     SendUtf8 = false;
     NonJisCharacters.clear();
@@ -221,22 +244,21 @@ bool FrmSMTP::sendTransaction(bool interactive)
                 extraRecipient(cc, QStringLiteral("RCPT TO コマンド送信"));
         }
         bool confirmed;
-        if (interactive) {
-            HonbunToJIS();
-            converted = true;
-        }
+        QString mail;  // the header and the converted body, as shown and as sent
         QString head = EdtHead->Text().trimmed();
         while (head.endsWith(u'\r') || head.endsWith(u'\n'))
             head = head.chopped(1).trimmed();
         if (interactive) {
-            EdtBun->SetText(head + QStringLiteral("\r\n\r\n") + EdtBun->Text());
+            mail = head + QStringLiteral("\r\n\r\n") + HonbunToJIS(userBody);
+            converted = true;
+            EdtBun->SetText(mail);
             confirmed = Prompts::Ask(this, QStringLiteral("この内容で送信します ") + utf8Notice(), Prompts::Icon::Information, true);
         } else {
             confirmed = Prompts::Ask(this, QStringLiteral("この内容で送信してＯＫ？") + utf8Notice(), Prompts::Icon::Information, true);
             if (confirmed) {
-                HonbunToJIS();
+                mail = head + QStringLiteral("\r\n") + HonbunToJIS(userBody);
                 converted = true;
-                EdtBun->SetText(head + QStringLiteral("\r\n") + EdtBun->Text());
+                EdtBun->SetText(mail);
             }
         }
         bool accepted = false;
@@ -245,7 +267,7 @@ bool FrmSMTP::sendTransaction(bool interactive)
             if (data.code != 354)
                 return fail(data.OneLine());
             SetStatus(QStringLiteral("実際のデータ送信"));
-            Engine->SendText(wireText(EdtBun->Text()));
+            Engine->SendText(wireText(mail));
             const SmtpReply done = Engine->EndData();
             if (!done.IsPositive())
                 return fail(done.OneLine());
