@@ -47,7 +47,16 @@ void MultiLineBox::SetText(const QString &crlfText)
     pendingCr_ = false;
     QString plain;
     toWidget(crlfText, pendingCr_, plain);
-    setPlainText(plain);
+    // The document's own setPlainText, without the widget's second pass that
+    // sets the same character format over the whole new text again. A new text
+    // is no edit: the undo steps before it go, as the widget's would.
+    QTextDocument *doc = document();
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    doc->setPlainText(plain);
+    doc->setUndoRedoEnabled(undo);
+    doc->setModified(false);
+    setTextCursor(QTextCursor(doc));  // the caret at the start, in view
 }
 
 void MultiLineBox::AppendText(const QString &crlfText)
