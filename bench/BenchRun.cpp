@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,10 +53,8 @@ CommandRun RunCommand(const QStringList &argv, const QString &stdinFile, bool ke
     if (spawned != 0)
         return run;
     int status = 0;
-    struct rusage usage {};
-    ::wait4(pid, &status, 0, &usage);
+    ::waitpid(pid, &status, 0);
     run.ms = double(t.nsecsElapsed()) / 1e6;
-    run.peakMiB = double(usage.ru_maxrss) / 1024.0;  // the largest process of the tree, in KiB
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }

@@ -8,10 +8,9 @@
 
 #include <vector>
 
-// One finished command: its wall time and the peak memory of its largest process.
+// One finished command: its wall time and exit status.
 struct CommandRun {
     double ms = 0;
-    double peakMiB = 0;
     int status = -1;
     QByteArray output;  // its standard output, when asked to keep it
 };

@@ -249,17 +249,14 @@ void converterRows(RatioTable &table, int runs, const QTemporaryDir &dir)
         mail.replace("\n", "\r\n");
         writeFile(file, mail);
         mail.clear();
-        std::vector<double> peaks;
-        const auto run = [&](const QStringList &argv, std::vector<double> *peak = nullptr) {
+        const auto run = [&](const QStringList &argv) {
             const CommandRun r = RunCommand(argv, file);
             if (r.status != 0)
                 qFatal("failed: %s", qPrintable(argv.join(u' ')));
-            if (peak)
-                peak->push_back(r.peakMiB);
             return r.ms;
         };
         const auto medians = interleaved(runs, {
-            [&] { return run({kanjiconv, QStringLiteral("sm")}, &peaks); },
+            [&] { return run({kanjiconv, QStringLiteral("sm")}); },
             [&] { return run({QStringLiteral("iconv"), QStringLiteral("-f"), QStringLiteral("ISO-2022-JP"),
                               QStringLiteral("-t"), QStringLiteral("CP932")}); },
             [&] { return run({QStringLiteral("nkf"), QStringLiteral("-sm")}); },
@@ -267,9 +264,21 @@ void converterRows(RatioTable &table, int runs, const QTemporaryDir &dir)
         const QString what = QStringLiteral("kanjiconv sm %1 MiB").arg(size / MiB);
         table.Add(what + QStringLiteral(" vs iconv"), medians[0], medians[1], 1.0);
         table.Add(what + QStringLiteral(" vs nkf -sm"), medians[0], medians[2], 0.2);
-        if (size == 100 * MiB)
+        if (size == 100 * MiB) {
+            // GNU time reports the converter's own peak: a process started
+            // from this large one would inherit this one's peak at its exec.
+            const QString report = dir.filePath(QStringLiteral("peak.txt"));
+            std::vector<double> peaks;
+            for (int i = 0; i < 3; ++i) {
+                run({QStringLiteral("/usr/bin/time"), QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"),
+                     report, kanjiconv, QStringLiteral("sm")});
+                QFile f(report);
+                f.open(QIODevice::ReadOnly);
+                peaks.push_back(f.readAll().trimmed().toDouble() / 1024);
+            }
             table.AddValue(what + QStringLiteral(" peak memory"), Median(peaks), 16.0,
                            QStringLiteral("MiB (goal: constant, a few MiB)"));
+        }
     }
 }
 
@@ -283,7 +292,7 @@ int main(int argc, char *argv[])
         return fetchOnce(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
     int runs = argc > 1 ? QByteArray(argv[1]).toInt() : qEnvironmentVariableIntValue("BENCH_RUNS");
     runs = std::max(runs, 7);
-    for (const char *tool : {"curl", "nkf", "iconv"})
+    for (const char *tool : {"curl", "nkf", "iconv", "/usr/bin/time"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             qFatal("%s is needed as a peer (scripts/install-deps.sh --test)", tool);
     QTemporaryDir dir;

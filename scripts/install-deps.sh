@@ -20,10 +20,10 @@ packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libgl-de
           qt6-translations-l10n dovecot-pop3d python3 python3-aiosmtpd qtkeychain-qt6-dev libsecret-1-0
           libgmime-3.0-dev)
 if [[ "${1:-}" == "--test" ]]; then
-    # nkf as a reference converter and curl as the benchmark's peer; openssl
+    # nkf as a reference converter, curl and time for the benchmark; openssl
     # makes the tests' own certificates, and a private D-Bus session with
     # gnome-keyring is the secret store of the password tests.
-    packages+=(nkf curl openssl dbus-daemon gnome-keyring)
+    packages+=(nkf curl time openssl dbus-daemon gnome-keyring)
 fi
 if [[ "${1:-}" == "--screenshots" ]]; then
     packages+=(xvfb)
