@@ -7,20 +7,34 @@
 QString WidenKana(const QString &text)
 {
     // Only the runs of half-width katakana pass the converter, so characters
-    // that Shift_JIS cannot hold stay as typed for a mail sent in UTF-8.
+    // that Shift_JIS cannot hold stay as typed for a mail sent in UTF-8. The
+    // runs go through it together, one to a line: a line end stops a voiced
+    // mark from joining the run before it, as the end of a run does.
     const qsizetype nul = text.indexOf(QChar(0));
-    const QString whole = nul < 0 ? text : text.left(nul);
+    const QStringView whole = nul < 0 ? QStringView(text) : QStringView(text).left(nul);
     const auto halfWidth = [](QChar c) { return c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F; };
+    QString runs;
+    for (qsizetype i = 0; i < whole.size(); ++i)
+        if (halfWidth(whole[i]))
+            runs += (i > 0 && halfWidth(whole[i - 1]) ? QString() : QStringLiteral("\n")) + whole[i];
+    if (runs.isEmpty())
+        return whole.toString();
+    const QString widened = Codes::fromSjis(ToZenkakuKana(Codes::toSjis(runs)));
     QString out;
     out.reserve(whole.size());
+    qsizetype from = 1;  // past the line end before the first run
     for (qsizetype i = 0; i < whole.size();) {
-        qsizetype end = i;
-        const bool kana = halfWidth(whole[i]);
-        while (end < whole.size() && halfWidth(whole[end]) == kana)
-            ++end;
-        const QString run = whole.mid(i, end - i);
-        out += kana ? Codes::fromSjis(ToZenkakuKana(Codes::toSjis(run))) : run;
-        i = end;
+        if (!halfWidth(whole[i])) {
+            out += whole[i++];
+            continue;
+        }
+        while (i < whole.size() && halfWidth(whole[i]))
+            ++i;
+        qsizetype to = widened.indexOf(u'\n', from);
+        if (to < 0)
+            to = widened.size();
+        out += QStringView(widened).sliced(from, to - from);
+        from = to + 1;
     }
     return out;
 }

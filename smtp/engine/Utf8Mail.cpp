@@ -31,18 +31,24 @@ bool jisCarries(const QString &character)
 
 QString CharactersJisCannotCarry(const QString &text)
 {
+    // The answer for each code point is asked of the converter once; a body of
+    // a megabyte holds only some thousand different characters.
     QHash<char32_t, bool> known;
     QString found;
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype width = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
-        const QString character = text.mid(i, width);
-        i += width;
-        if (character[0].unicode() < 0x80)
+    const QChar *p = text.constData();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        if (p[i].unicode() < 0x80) {
+            ++i;
             continue;
-        const char32_t code = character.toUcs4().value(0);
-        auto it = known.find(code);
-        if (it == known.end())
-            it = known.insert(code, jisCarries(character));
+        }
+        const qsizetype width = p[i].isHighSurrogate() && i + 1 < n && p[i + 1].isLowSurrogate() ? 2 : 1;
+        const QStringView character(p + i, width);
+        i += width;
+        const char32_t code = width == 2 ? QChar::surrogateToUcs4(character[0], character[1]) : character[0].unicode();
+        auto it = known.constFind(code);
+        if (it == known.constEnd())
+            it = known.insert(code, jisCarries(character.toString()));
         if (!*it && !found.contains(character))
             found += character;
     }
