@@ -16,20 +16,25 @@ MultiLineBox::MultiLineBox(QWidget *parent) : QPlainTextEdit(parent), flushTimer
 
 void MultiLineBox::toWidget(const QString &crlfText, bool &pendingCr, QString &out)
 {
-    out.reserve(out.size() + crlfText.size());
+    // Written through a pointer into room made once: a long mail arrives in
+    // megabytes, and appending character by character checks for room at each one.
+    const qsizetype start = out.size();
+    out.resize(start + crlfText.size());
+    QChar *o = out.data() + start;
     for (QChar c : crlfText) {
         if (c == u'\n') {
             if (!pendingCr)
-                out.append(u'\n');
+                *o++ = u'\n';
             pendingCr = false;
         } else if (c == u'\r') {
-            out.append(u'\n');
+            *o++ = u'\n';
             pendingCr = true;
         } else {
-            out.append(c);
+            *o++ = c;
             pendingCr = false;
         }
     }
+    out.truncate(o - out.constData());
 }
 
 QString MultiLineBox::Text() const
