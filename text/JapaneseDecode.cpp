@@ -46,6 +46,12 @@ Fit fitEuc(QByteArrayView bytes)
 
 void appendGeta(QByteArray &out) { out.append(GetaSjis, 2); }
 
+void putGeta(char *&o)
+{
+    *o++ = GetaSjis[0];
+    *o++ = GetaSjis[1];
+}
+
 void appendPair(QByteArray &out, int lead, int trail)
 {
     if (JisToSjis(lead, trail)) {
@@ -126,8 +132,9 @@ QByteArray Iso2022JpToSjis(QByteArrayView bytes)
 {
     enum Mode { Ascii, Kanji, Kana } mode = Ascii;
     bool shiftOut = false;  // SO ... SI: half-width katakana
-    QByteArray out;
-    out.reserve(bytes.size());
+    // Written through a pointer: no byte grows but half a pair, which becomes "〓".
+    QByteArray out(bytes.size() * 2, Qt::Uninitialized);
+    char *o = out.data();
     const auto *p = reinterpret_cast<const uchar *>(bytes.data());
     const qsizetype n = bytes.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -150,24 +157,31 @@ QByteArray Iso2022JpToSjis(QByteArrayView bytes)
             // A line end ends a two-byte or a kana run: every line starts in ASCII.
             mode = Ascii;
             shiftOut = false;
-            out.append(char(c));
+            *o++ = char(c);
             continue;
         }
         if ((mode == Kana || shiftOut) && c >= 0x21 && c <= 0x5F) {
-            out.append(char(c + 0x80));
+            *o++ = char(c + 0x80);
             continue;
         }
         if (mode == Kanji && c >= 0x21 && c <= 0x7E) {
             if (i + 1 < n && p[i + 1] >= 0x21 && p[i + 1] <= 0x7E) {
-                appendPair(out, c, p[i + 1]);
+                int lead = c, trail = p[i + 1];
+                if (JisToSjis(lead, trail)) {
+                    *o++ = char(lead);
+                    *o++ = char(trail);
+                } else {
+                    putGeta(o);
+                }
                 ++i;
             } else {
-                appendGeta(out);  // half a pair
+                putGeta(o);  // half a pair
             }
             continue;
         }
-        out.append(char(c));
+        *o++ = char(c);
     }
+    out.truncate(o - out.constData());
     return out;
 }
 
