@@ -29,13 +29,13 @@ open(sys.argv[3], "wb").write((s * (n // len(s) + 1))[:n])' "$seed" "$mib" "$wor
         small=$(run_ms "$target" "$work/1" 60)
         large=""
         if [[ -n "$small" ]]; then
-            # Forty times the 1 MiB time is far past linear: stop there.
-            large=$(run_ms "$target" "$work/10" $(( small * 40 / 1000 + 10 )))
+            # Twenty-five times the 1 MiB time is far past linear: stop there.
+            large=$(run_ms "$target" "$work/10" $(( small * 25 / 1000 + 10 )))
         fi
         if [[ -z "$small" ]]; then
             verdict="TOO SLOW (1 MiB over a minute)"; ratio="-"; failed=1
         elif [[ -z "$large" ]]; then
-            verdict="GROWS FASTER THAN ITS INPUT (10 MiB stopped)"; ratio=">40"; failed=1
+            verdict="GROWS FASTER THAN ITS INPUT (10 MiB stopped)"; ratio=">25"; failed=1
         else
             ratio=$(awk -v a="$small" -v b="$large" 'BEGIN { printf "%.1f", b / (a < 1 ? 1 : a) }')
             verdict=""
