@@ -1,37 +1,33 @@
 // The argument text of the hand-off: written from received values by the
-// mailbox program, read by the sending program (each key at its first
-// occurrence, a value up to the first blank outside double quotes, the subject
-// to the end). The input is read once as a typed argument text, and once
-// split at TAB into the five values the mailbox program writes.
+// mailbox program, read by the sending program. The input is split at TAB into
+// the five values the mailbox program writes, each of which must read back
+// whole; the input is also read as a typed argument text, as a terminal's
+// shell would split it into arguments.
 #include "FuzzSupport.h"
 
-#include "HandOff.h"
-#include "SubjectRules.h"
-
-namespace {
-
-// The sending program's reading of its argument text.
-void readArguments(const QString &arguments)
-{
-    const QString t = TrimSpaces(arguments);
-    if (!t.contains(QStringLiteral("-TO:")) || !t.contains(QStringLiteral("-FROM:")))
-        return;
-    for (const QString &key : {QStringLiteral("-TO:"), QStringLiteral("-FROM:"), QStringLiteral("-FROMNAME:"),
-                               QStringLiteral("-TONAME:")}) {
-        const qsizetype p = t.indexOf(key);
-        if (p >= 0)
-            GetSpaceMade(t.mid(p + key.size()));
-    }
-}
-
-} // namespace
+#include "HandOffText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString input = QString::fromUtf8(Fuzz::bytes(data, size));
-    readArguments(input);
-    const QStringList values = input.split(u'\t');
-    const auto value = [&](int i) { return i < values.size() ? values[i] : QString(); };
-    readArguments(HandOff::ArgumentText(value(0), value(1), value(2), value(3), value(4)));
+
+    const QStringList fields = input.split(u'\t');
+    const auto field = [&](int i) { return i < fields.size() ? fields[i] : QString(); };
+    HandOffArguments written;
+    written.fromAddress = field(0);
+    written.toAddress = field(1);
+    written.fromName = field(2);
+    written.toName = field(3);
+    written.subject = field(4);
+    const HandOffArguments read = ReadArgumentText(WriteArgumentText(written));
+    Fuzz::check(read.hasFrom && read.hasTo && read.hasSubject, "every key is found");
+    Fuzz::check(read.fromAddress == written.fromAddress, "the From address reads back whole");
+    Fuzz::check(read.toAddress == written.toAddress, "the To address reads back whole");
+    Fuzz::check(read.fromName == written.fromName, "the From name reads back whole");
+    Fuzz::check(read.toName == written.toName, "the To name reads back whole");
+    Fuzz::check(read.subject == written.subject, "the subject reads back whole");
+
+    ReadArgumentText(input);
+    ReadArgumentText(JoinArguments(input.split(u' ', Qt::SkipEmptyParts)));
     return 0;
 }
