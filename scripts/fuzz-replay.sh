@@ -5,7 +5,10 @@ cd "$(dirname "$0")/.."
 scripts/fuzz-build.sh
 while read -r target _; do
     [[ "$target" == \#* || -z "$target" ]] && continue
-    echo "== $target: $(ls "fuzz/corpus/$target" | wc -l) inputs"
-    "build-fuzz/fuzz/$target" -runs=1 "fuzz/corpus/$target"/* 2>&1 | tail -n 2
-    (( PIPESTATUS[0] == 0 )) || { echo "$target fails on its corpus" >&2; exit 1; }
+    if ! out=$("build-fuzz/fuzz/$target" -runs=1 "fuzz/corpus/$target"/* 2>&1); then
+        tail -n 40 <<<"$out"
+        echo "$target fails on its corpus" >&2
+        exit 1
+    fi
+    echo "$target: $(grep -c '^Executed' <<<"$out") inputs, no finding"
 done < fuzz/targets
