@@ -24,6 +24,8 @@ if [[ "${1:-}" == "--test" ]]; then
     # makes the tests' own certificates, and a private D-Bus session with
     # gnome-keyring is the secret store of the password tests.
     packages+=(nkf curl time openssl dbus-daemon gnome-keyring)
+    # clang and its libFuzzer and sanitizer runtimes for the fuzz targets.
+    packages+=(clang libclang-rt-14-dev)
 fi
 if [[ "${1:-}" == "--screenshots" ]]; then
     packages+=(xvfb)

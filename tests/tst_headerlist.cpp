@@ -7,6 +7,7 @@
 #include "Codes.h"
 #include "TextFile.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -82,6 +83,18 @@ private slots:
         QFETCH(QString, field);
         QTEST(ExtractAddress(field), "address");
         QTEST(ExtractDisplayName(field), "name");
+    }
+
+    // A received field of a million characters without a blank: every "@" in
+    // it used to walk the whole run again.
+    void addressOfALongFieldInOnePass()
+    {
+        const QString field = u"taro@example.jp"_qs.repeated(70000);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(ExtractAddress(field), field);
+        QCOMPARE(ExtractDisplayName(field), QString());
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed()) + u" ms"_qs));
     }
 
     void headerBlocks_data()

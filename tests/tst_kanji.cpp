@@ -483,6 +483,25 @@ private slots:
         QCOMPARE(sm(EncodeMimeHeader(name).toLatin1()), name);
     }
 
+    // Received text of 1 MiB in the shapes that made the converter rescan what
+    // it had read: it comes out as it should, and in a moment.
+    void longReceivedTextsInOnePass_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray unclosed = QByteArray("=?utf-8?B?5bGx").repeated(75000);
+        QTest::newRow("encoded-words that never close") << unclosed << unclosed;
+    }
+    void longReceivedTextsInOnePass()
+    {
+        QFETCH(QByteArray, input);
+        SetNkfOption("sm");
+        QElapsedTimer clock;
+        clock.start();
+        QTEST(NkfConvert(input), "expected");
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed()) + u" ms"_qs));
+    }
+
     void agreesWithNkf()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("nkf")).isEmpty())

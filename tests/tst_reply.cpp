@@ -11,6 +11,7 @@
 #include "FrmSMTP.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 
 #include <QFile>
 #include <QTest>
@@ -84,6 +85,19 @@ private slots:
         BuildReply(headers, QString(), references, 1);
         const Reply second = BuildReply(headers, QString(), references, 1);
         QVERIFY(second.text.contains(u"References: <m@x.jp>\r\n    <m@x.jp>\r\n"_qs));
+    }
+
+    // A header list of many Message-ID lines: each one used to copy the whole
+    // References text grown so far.
+    void manyMessageIdsBuildReferencesInOnePass()
+    {
+        QString references;
+        const QStringList headers(60000, u"Message-ID: <m@x.jp>"_qs);
+        QElapsedTimer clock;
+        clock.start();
+        BuildReply(headers, QString(), references, 1);
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed()) + u" ms"_qs));
+        QCOMPARE(references, u"References: <m@x.jp>"_qs + u"\r\n    <m@x.jp>"_qs.repeated(59999));
     }
 
     void argumentTextReadBack_data()

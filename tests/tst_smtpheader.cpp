@@ -9,6 +9,7 @@
 #include "Codes.h"
 #include "KanjiConverter.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimeZone>
 
@@ -240,6 +241,28 @@ private slots:
         QFETCH(QString, subject);
         QTEST(CutRE(subject, true), "byHand");
         QTEST(CutRE(subject, false), "forMailbox");
+    }
+
+    // A subject of a million characters is cut in a moment: each tag or prefix
+    // used to copy the whole rest of the subject.
+    void longSubjectsAreCutInOnePass_data()
+    {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("cutTags");
+        QTest::addColumn<QString>("cutPrefixes");
+        const QString tags = u"[ml] "_qs.repeated(200000) + u"Hello"_qs;
+        const QString prefixes = u"Re:"_qs.repeated(300000) + u" Hello"_qs;
+        QTest::newRow("200,000 list tags") << tags << u"Hello"_qs << tags;
+        QTest::newRow("300,000 reply prefixes") << prefixes << prefixes << u"Hello"_qs;
+    }
+    void longSubjectsAreCutInOnePass()
+    {
+        QFETCH(QString, subject);
+        QElapsedTimer clock;
+        clock.start();
+        QTEST(CutML(subject), "cutTags");
+        QTEST(CutRE(subject, true), "cutPrefixes");
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed()) + u" ms"_qs));
     }
 
     void getSpaceMade_data()

@@ -14,6 +14,15 @@ bool valueOf(const QString &line, const QString &name, QString *value)
     return true;
 }
 
+// True when the text holds anything but spaces (what TrimSpaces would leave).
+bool hasText(QStringView text)
+{
+    for (QChar c : text)
+        if (c != u' ')
+            return true;
+    return false;
+}
+
 } // namespace
 
 Reply BuildReply(const QStringList &headerLines, const QString &body, QString &references, int revision)
@@ -26,6 +35,11 @@ Reply BuildReply(const QStringList &headerLines, const QString &body, QString &r
         r.to = ExtractAddress(field);
         r.toName = ExtractDisplayName(field);
     };
+    // Whether `references` is a References line with a value; kept up to date
+    // below rather than read again from the growing text at every Message-ID.
+    const QString referencesName = QStringLiteral("References:");
+    bool referencesHaveValue = references.startsWith(referencesName, Qt::CaseInsensitive)
+        && hasText(QStringView(references).sliced(referencesName.size()));
     for (const QString &line : headerLines) {
         if (valueOf(line, QStringLiteral("From:"), &value)) {
             sender = value;
@@ -37,11 +51,12 @@ Reply BuildReply(const QStringList &headerLines, const QString &body, QString &r
             setRecipient(value);
         } else if (valueOf(line, QStringLiteral("Message-ID:"), &value)) {
             messageId = value;
-            QString name;
-            if (valueOf(references, QStringLiteral("References:"), &name) && !TrimSpaces(name).isEmpty())
+            if (referencesHaveValue) {
                 references += QStringLiteral("\r\n    ") + messageId;
-            else
+            } else {
                 references = QStringLiteral("References: ") + messageId;
+                referencesHaveValue = hasText(messageId);
+            }
         } else if (valueOf(line, QStringLiteral("Subject:"), &value)) {
             r.subjectSet = true;
             r.subject = TrimSpaces(value.left(4) == u"Re: " ? value : QStringLiteral("Re: ") + value);

@@ -1,0 +1,13 @@
+// The decoder of RFC 2047 encoded-words in received Shift_JIS text.
+#include "FuzzSupport.h"
+
+#include "EncodedWords.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray input = Fuzz::bytes(data, size);
+    const QByteArray decoded = DecodeEncodedWords(input);
+    if (!input.contains("=?"))
+        Fuzz::check(decoded == input, "text without \"=?\" stays as it is");
+    return 0;
+}
