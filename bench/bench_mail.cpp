@@ -2,7 +2,8 @@
 // replaces, in the same run, against the real servers of the integration tests.
 //   fetch 1, 10, 50 MiB  ISO-2022-JP mail from Dovecot: the fetch button's click
 //                        to the end of the fetch, beside `curl pop3://` with and
-//                        without `| nkf -sm`; peak memory above rest beside it
+//                        without `| nkf -sm`; peak memory above rest beside it;
+//                        the 10 MiB one again over POP3S beside `curl pop3s://`
 //   mail list 5,000 and 20,000 mails: the list button beside curl's LIST
 //   send 1 MiB           Japanese body to aiosmtpd: the send button to "送信完了",
 //                        beside `nkf -j | curl smtp://`
@@ -23,6 +24,7 @@
 #include "MailboxFixture.h"
 #include "ModSMTP.h"
 #include "SmtpSink.h"
+#include "TestCertificates.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -79,6 +81,13 @@ QString curlPop3(const DovecotServer &server, const QString &path)
         .arg(DovecotServer::User, DovecotServer::Password, server.HostText(), path);
 }
 
+// The same over TLS from the first byte, trusting the test's own authority.
+QString curlPop3s(const DovecotServer &server, const TestCertificates &certs, const QString &path)
+{
+    return QStringLiteral("curl -s --cacert '%1' -u '%2:%3' pop3s://%4/%5")
+        .arg(certs.CaFile(), DovecotServer::User, DovecotServer::Password, server.TlsHostText(), path);
+}
+
 // Runs the works in turn, `runs` times after one warm-up; the median of each.
 std::vector<double> interleaved(int runs, const std::vector<std::function<double()>> &works)
 {
@@ -104,14 +113,17 @@ double checkedShell(const QString &script)
 
 // The child's side of a fetch run: logs in, lists, selects mail `row` and
 // presses the fetch button. Prints the fetch's milliseconds, the memory at rest
-// before it, the peak after it, and the length of the body box.
-int fetchOnce(const QString &host, int row)
+// before it, the peak after it, the length of the body box and the boxes the
+// fetch showed. Over TLS the certificate question of the login is answered Yes.
+int fetchOnce(const QString &host, int row, bool tls)
 {
     MailboxFixture f(QByteArray("[POP3]\r\nTimeout=60\r\n"));
     f.window->show();
-    f.Login(host, DovecotServer::User, DovecotServer::Password);
+    f.Login(host, DovecotServer::User, DovecotServer::Password,
+            tls ? ConnectionSecurity::Ssl : ConnectionSecurity::None);
     if (!f.LoggedIn())
         return 1;
+    f.env.boxes.clear();
     f.window->BtnMail->click();
     f.window->LstMail->setCurrentRow(row);
     QCoreApplication::processEvents();
@@ -131,14 +143,36 @@ struct FetchFigure {
     double ms = 0, aboveRestMiB = 0;
 };
 
-FetchFigure fetchInChild(const QString &host, int row, qsizetype mailSize)
+FetchFigure fetchInChild(const QString &host, int row, qsizetype mailSize, bool tls = false)
 {
-    const CommandRun run = RunCommand({QCoreApplication::applicationFilePath(), QStringLiteral("--fetch"), host,
-                                       QString::number(row)}, QString(), true);
+    QStringList arguments{QStringLiteral("--fetch"), host, QString::number(row)};
+    if (tls)
+        arguments << QStringLiteral("--tls");
+    const CommandRun run = RunCommand(QStringList{QCoreApplication::applicationFilePath()} + arguments, QString(), true);
     const QList<QByteArray> f = run.output.trimmed().split(' ');
     if (run.status != 0 || f.size() != 5 || f[4].toInt() != 0 || f[3].toLongLong() < mailSize / 2)
         qFatal("the fetch failed: %s", run.output.constData());
     return {f[0].toDouble(), f[2].toDouble() - f[1].toDouble()};
+}
+
+// The 10 MiB fetch over POP3S, against curl over POP3S.
+void tlsFetchRows(RatioTable &table, int runs, qsizetype size)
+{
+    TestCertificates certs;
+    if (!certs.Error().isEmpty())
+        qFatal("%s", qPrintable(certs.Error()));
+    DovecotServer dovecot(&certs);
+    if (!dovecot.StartError().isEmpty())
+        qFatal("%s", qPrintable(dovecot.StartError()));
+    dovecot.AddMail(QStringLiteral("1.mail"), jisMail(size));
+    const auto medians = interleaved(runs, {
+        [&] { return fetchInChild(dovecot.TlsHostText(), 1, size, true).ms; },
+        [&] { return checkedShell(curlPop3s(dovecot, certs, QStringLiteral("1")) + QStringLiteral(" | nkf -sm >/dev/null")); },
+        [&] { return checkedShell(curlPop3s(dovecot, certs, QStringLiteral("1")) + QStringLiteral(" >/dev/null")); },
+    });
+    const QString what = QStringLiteral("fetch %1 MiB over POP3S").arg(double(size) / MiB);
+    table.Add(what + QStringLiteral(" vs curl pop3s | nkf -sm"), medians[0], medians[1], 1.0);
+    table.Add(what + QStringLiteral(" vs curl pop3s"), medians[0], medians[2], 3.0);
 }
 
 void fetchRows(RatioTable &table, int runs, const QTemporaryDir &)
@@ -165,6 +199,7 @@ void fetchRows(RatioTable &table, int runs, const QTemporaryDir &)
         table.AddValue(what + QStringLiteral(" peak memory above rest"), memory / mib, 3.0,
                        QStringLiteral("%1 MiB = x the mail").arg(memory, 0, 'f', 1));
     }
+    tlsFetchRows(table, runs, sizes[1]);
 }
 
 void listRows(RatioTable &table, int runs)
@@ -288,8 +323,9 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc == 4 && qstrcmp(argv[1], "--fetch") == 0)
-        return fetchOnce(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+    if ((argc == 4 || argc == 5) && qstrcmp(argv[1], "--fetch") == 0)
+        return fetchOnce(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(),
+                         argc == 5 && qstrcmp(argv[4], "--tls") == 0);
     int runs = argc > 1 ? QByteArray(argv[1]).toInt() : qEnvironmentVariableIntValue("BENCH_RUNS");
     runs = std::max(runs, 7);
     for (const char *tool : {"curl", "nkf", "iconv", "/usr/bin/time"})
