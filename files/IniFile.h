@@ -30,6 +30,15 @@ public:
     // cannot be read is kept as empty, so every read gives its default; the
     // reason comes back (empty when the file was read).
     QString Load();
+    // A settings file read once; what went wrong, if anything, in `failure`.
+    static IniFile Loaded(const QString &path, QString *failure = nullptr)
+    {
+        IniFile settings(path);
+        const QString why = settings.Load();
+        if (failure)
+            *failure = why;
+        return settings;
+    }
 
     // The value, or the default, cut to `sizePassed` - 1 bytes and at its first
     // NUL. Without Load() the file is read now (throws FileError if it cannot be).

@@ -21,11 +21,7 @@ QString IniPath()
 
 IniFile Settings(QString *failure)
 {
-    IniFile settings(IniPath());
-    const QString why = settings.Load();
-    if (failure)
-        *failure = why;
-    return settings;
+    return IniFile::Loaded(IniPath(), failure);
 }
 
 QString ReadSetting(const IniFile &settings, const QString &key, const QString &defaultValue, int bufferSize)
