@@ -113,6 +113,15 @@ private slots:
         while (endless.size() <= SmtpReplyReader::MaxReply)
             endless += "250-more and more\r\n";
         QTest::newRow("endless continuation") << endless << QStringList() << u"応答が長すぎます"_qs;
+        // Past the reply limit in the middle of a line that would be refused for its form as well:
+        // the refusal must not depend on whether the rest of the line came in the same piece.
+        QByteArray nearlyFull;
+        while (nearlyFull.size() + 1000 <= SmtpReplyReader::MaxReply - 300)
+            nearlyFull += "250-" + QByteArray(994, 'x') + "\r\n";  // 1000 bytes a line
+        QTest::newRow("reply limit passed by a garbage line")
+            << nearlyFull + "garbage " + QByteArray(1000, 'y') + "\r\n" << QStringList() << u"応答が長すぎます"_qs;
+        QTest::newRow("reply limit passed by a line of another code")
+            << nearlyFull + "550 " + QByteArray(1000, 'y') + "\r\n" << QStringList() << u"応答が長すぎます"_qs;
         QTest::newRow("unfinished reply is no reply") << QByteArray("250-first\r\n250 la") << QStringList() << QString();
     }
     void smtpReplies()
@@ -138,15 +147,28 @@ private slots:
         QCOMPARE(reader.Buffered(), 0);
     }
 
+    void smtpFloodHoldsNoMoreThanTheLimit_data()
+    {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QByteArray>("flood");  // sent again and again
+        QTest::newRow("one endless line") << QByteArray("220 ") << QByteArray(64 * 1024, 'x');
+        QByteArray lines;
+        while (lines.size() < SmtpReplyReader::MaxReply - 1000)
+            lines += "250-" + QByteArray(1000, 'x') + "\r\n";
+        QTest::newRow("continuation lines, then an endless one") << lines + "250-" << QByteArray(1500, 'x');
+    }
+
     void smtpFloodHoldsNoMoreThanTheLimit()
     {
+        QFETCH(QByteArray, start);
+        QFETCH(QByteArray, flood);
         SmtpReplyReader reader;
-        const QByteArray piece(64 * 1024, 'x');
-        QVERIFY(reader.Feed("220 ").isEmpty());
+        QVERIFY(reader.Feed(start).isEmpty());
         for (int i = 0; i < 64 && !reader.Failed(); ++i)
-            reader.Feed(piece);
+            reader.Feed(flood);
         QVERIFY(reader.Failed());
-        QCOMPARE(reader.Buffered(), 0);
+        QCOMPARE(reader.Buffered(), reader.Unfinished().size());
+        QVERIFY(reader.Buffered() <= SmtpReplyReader::MaxReply);
     }
 
     void pop3Answers_data()

@@ -2,6 +2,8 @@
 
 #include "Codes.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -17,7 +19,10 @@ QByteArrayView content(QByteArrayView line)
 
 } // namespace
 
-SmtpReplyReader::SmtpReplyReader(qsizetype maxLine, qsizetype maxReply) : lines_(maxLine), maxReply_(maxReply) {}
+SmtpReplyReader::SmtpReplyReader(qsizetype maxLine, qsizetype maxReply)
+    : lines_(std::min(maxLine, maxReply)), maxLine_(maxLine), maxReply_(maxReply)
+{
+}
 
 void SmtpReplyReader::fail(const QString &why)
 {
@@ -37,7 +42,10 @@ QList<SmtpReply> SmtpReplyReader::Feed(QByteArrayView bytes)
         if (took == LineBuffer::Take::NeedMore)
             break;
         if (took == LineBuffer::Take::TooLong) {
-            fail(QStringLiteral("サーバーの応答の行が長すぎます (%1 バイトまで)").arg(lines_.MaxLine()));
+            if (lines_.MaxLine() < maxLine_)
+                fail(QStringLiteral("サーバーの応答が長すぎます (%1 バイトまで)").arg(maxReply_));
+            else
+                fail(QStringLiteral("サーバーの応答の行が長すぎます (%1 バイトまで)").arg(maxLine_));
             break;
         }
         const QByteArrayView text = content(line);
@@ -52,31 +60,31 @@ QList<SmtpReply> SmtpReplyReader::Feed(QByteArrayView bytes)
             fail(QStringLiteral("サーバーの応答の行のコードが一致しません (%1 と %2)").arg(code_).arg(code));
             break;
         }
-        if (reply_.size() + line.size() > maxReply_) {
-            fail(QStringLiteral("サーバーの応答が長すぎます (%1 バイトまで)").arg(maxReply_));
-            break;
-        }
         code_ = code;
         reply_ += line;
-        if (text.size() > 3 && text[3] == '-')
+        if (text.size() > 3 && text[3] == '-') {
+            // The next line may fill what is left of the reply, and no more: the line limit
+            // then stands for both, so either refusal comes at the same byte however it is cut.
+            lines_.SetMaxLine(std::min(maxLine_, maxReply_ - reply_.size()));
             continue;
+        }
         SmtpReply reply;
         reply.code = code;
         reply.text = Codes::fromSjis(reply_).replace(QChar(0), u' ');  // a NUL would cut the text in the log
         replies.append(reply);
         reply_.clear();
         code_ = -1;
+        lines_.SetMaxLine(std::min(maxLine_, maxReply_));
     }
     if (Failed())
         lines_.Clear();
-    else if (reply_.size() + lines_.Buffered() > maxReply_)
-        fail(QStringLiteral("サーバーの応答が長すぎます (%1 バイトまで)").arg(maxReply_));
     return replies;
 }
 
 void SmtpReplyReader::Clear()
 {
     lines_.Clear();
+    lines_.SetMaxLine(std::min(maxLine_, maxReply_));
     reply_.clear();
     code_ = -1;
     failure_.clear();

@@ -46,7 +46,8 @@ public:
 private:
     void fail(const QString &why);
 
-    LineBuffer lines_;
+    LineBuffer lines_;  // its limit: the line limit, or what is left of the reply when that is less
+    qsizetype maxLine_;
     qsizetype maxReply_;
     QByteArray reply_;  // the lines of the reply in progress
     int code_ = -1;     // their code
