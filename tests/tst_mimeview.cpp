@@ -188,6 +188,20 @@ private slots:
             << QByteArray("Content-Type: text/html\r\n\r\n<p>a<b c=\"") + QByteArray(100000, 'x');
         QTest::newRow("unknown charset") << QByteArray("Content-Type: text/plain; charset=x-nothing\r\n"
                                                        "Content-Transfer-Encoding: base64\r\n\r\n44GC\r\n");
+        // A multipart with no boundary parameter must not be given one: GMime then writes the
+        // Content-Type again, and on parameters like these that grows until memory runs out.
+        QTest::newRow("multipart without boundary among parameters GMime cannot write back")
+            << QByteArray(
+                      "MIME-r&Vsion: 1.0\r\nContent-Type: multipart/ltern"
+                      "ative; \xca\xca\xca\xca\xca\xca\xca\xca\xca\xca\xca\xca\xca\xca\xca\xca\xca\xca\xca\xca\xca\xca\xca\xca\xca\xca\xca\xca\xca\xca\xca\xca\x62oundary="
+                      "x\xf9\n\r\n--x\r\ne\xd4\xd4\xd4\xd4\xd4set=x\r\n\r\n--x\r\xf0\xbc\n\r\n--.0\r\nContent-"
+                      "Type: multipart/lternative; boundary=x\r\n\r\n--x\r\nC"
+                      "ontent-Type: text/html;t-Py\x01\x00\x00@\x05\x05\x05\x05x\r\nConte\xd4\xd4\xd4\xd4\xd4"
+                      "set=x\r\n\r\n--x\r\xf0\xbc\n\r\n--x\r\xf0\xbc\x90\x91\x8b\x9a\x91\x8b-e: multType:c</p>"
+                      "\r\n--x--arx\r\xf0\xbc\x90\x91oe@t-Pype:c\x00\x00\x00></pD\r\n--x\r\np=x\r\r\n\r"
+                      "\n-ntent-Type: text\xf0\xbcln\x90\x9ant-Pype?=:c\x00\x00\x00></pD\r\n--x"
+                      "\r\n",
+                   386);
         QTest::newRow("empty mail") << QByteArray();
     }
     void hostileInputNeverHangs()

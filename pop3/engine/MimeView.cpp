@@ -257,7 +257,10 @@ struct Walker {
     // The closing boundary "--boundary--" must be there; without it the last part was cut.
     bool closed(GMimeMultipart *multipart) const
     {
-        const char *boundary = g_mime_multipart_get_boundary(multipart);
+        // Read as a parameter: asking the multipart for its boundary makes one up when there is
+        // none and writes the header again, which on some parameters grows without limit.
+        const char *boundary = g_mime_content_type_get_parameter(
+            g_mime_object_get_content_type(GMIME_OBJECT(multipart)), "boundary");
         if (!boundary)
             return false;
         return closings.contains(QByteArray(boundary));
