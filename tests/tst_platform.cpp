@@ -286,6 +286,22 @@ private slots:
         QCOMPARE(Codes::fromSjis(QByteArray("a\x8e\r\nb")), QStringLiteral("a〓\r\nb"));
     }
 
+    void longTextConvertsTheSameAtEveryOffset()
+    {
+        // The converter takes long input in slices: a character that straddles
+        // a slice's end, at whatever offset, converts whole, and a bad byte
+        // beyond the first slice is still one mark.
+        for (int pad = 4090; pad <= 4100; ++pad) {
+            const QString text = QString(pad, u'a') + QStringLiteral("山①\U00020BB7ｱ") + QString(5000, u'b');
+            const QByteArray utf8 = text.toUtf8();
+            QCOMPARE(Codes::decode("UTF-8", utf8), text);
+            const QByteArray sjis = Codes::toSjis(text);
+            QCOMPARE(sjis.count("\x81\xac"), 1);  // only 𠮷 lacks a Shift_JIS form
+            QCOMPARE(Codes::fromSjis(sjis), QString(text).replace(QStringLiteral("\U00020BB7"), QStringLiteral("〓")));
+            QCOMPARE(Codes::fromSjis(QByteArray(pad, 'a') + "\x8e\r\nb"), QString(pad, u'a') + QStringLiteral("〓\r\nb"));
+        }
+    }
+
     void fileWriteIsShiftJis()
     {
         TestEnvironment env;

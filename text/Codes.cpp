@@ -4,6 +4,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <vector>
@@ -83,6 +84,29 @@ char32_t codePointAt(QStringView text, qsizetype i, qsizetype *units)
     return c;
 }
 
+// The converter is given the input a slice at a time: a checked build checks
+// the whole input it is handed at every call, and a text with many bad bytes
+// calls it once per bad byte.
+constexpr size_t SliceBytes = 4096;
+
+size_t convertSlice(iconv_t cd, char **in, size_t *inLeft, char **out, size_t *outLeft)
+{
+    size_t slice = std::min(*inLeft, SliceBytes);
+    const size_t rest = *inLeft - slice;
+    const size_t r = iconv(cd, in, &slice, out, outLeft);
+    const int error = errno;
+    *inLeft = slice + rest;
+    errno = error;
+    return r;
+}
+
+// Whether an EINVAL only means that the slice ended inside a sequence: more
+// input follows, and the call got somewhere, so the next slice completes it.
+bool cutBySlice(bool lastSlice, bool progressed)
+{
+    return errno == EINVAL && !lastSlice && progressed;
+}
+
 } // namespace
 
 namespace Codes {
@@ -100,10 +124,12 @@ QString decode(const char *code, QByteArrayView bytes)
     while (inLeft > 0) {
         char *outPtr = buffer;
         size_t outLeft = sizeof buffer;
-        size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        const char *before = in;
+        const bool last = inLeft <= SliceBytes;
+        size_t r = convertSlice(cd, &in, &inLeft, &outPtr, &outLeft);
         out.append(reinterpret_cast<const QChar *>(buffer), (outPtr - buffer) / 2);
-        if (r == size_t(-1) && errno != E2BIG) {
-            // EILSEQ or EINVAL (a sequence cut at the end): mark one byte and go on.
+        if (r == size_t(-1) && errno != E2BIG && !cutBySlice(last, in != before)) {
+            // EILSEQ, or EINVAL for a sequence cut at the end: mark one byte and go on.
             out.append(QChar(GetaMark));
             ++in;
             --inLeft;
@@ -125,9 +151,11 @@ void encodeRun(iconv_t cd, QStringView run, const QByteArray &geta, LackingChara
     while (inLeft > 0) {
         char *outPtr = buffer;
         size_t outLeft = sizeof buffer;
-        size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        const char *before = in;
+        const bool last = inLeft <= SliceBytes;
+        size_t r = convertSlice(cd, &in, &inLeft, &outPtr, &outLeft);
         out.append(buffer, outPtr - buffer);
-        if (r == size_t(-1) && errno != E2BIG) {
+        if (r == size_t(-1) && errno != E2BIG && !cutBySlice(last, in != before)) {
             out.append(geta);
             qsizetype at = run.size() - qsizetype(inLeft / 2);
             qsizetype units = 1;
