@@ -1,9 +1,36 @@
 // The CR LF text box: appends are gathered into large runs, and the text read
 // back, its length and what the user types stay exactly as if every piece had
 // gone in at once.
+#include "LineBlockLayout.h"
 #include "MultiLineBox.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+
+namespace {
+
+QString numberedLines(int count, const QString &end = u"\r\n"_qs)
+{
+    QString text;
+    for (int i = 1; i <= count; ++i)
+        text += u"行%1"_qs.arg(i) + end;
+    return text;
+}
+
+// The length and the text read back agree, and no block holds many more
+// lines than the boxes put into one.
+void checkBox(const MultiLineBox &box, const QString &text)
+{
+    QCOMPARE(box.Text(), text);
+    QCOMPARE(box.Length(), text.size());
+    for (QTextBlock b = box.document()->firstBlock(); b.isValid(); b = b.next())
+        QVERIFY2(LineBlockLayout::Separators(b) < 2 * LineBlockLayout::LinesPerBlock, qPrintable(b.text().left(20)));
+}
+
+} // namespace
 
 class TestMultiLineBox : public QObject {
     Q_OBJECT
@@ -56,6 +83,121 @@ private slots:
         box.AppendText(u"more\r\n"_qs);
         QTest::keyClicks(&box, u"x"_qs);
         QCOMPARE(box.Text(), u"mail\r\nmore\r\nx"_qs);
+    }
+
+    void linesAreGroupedIntoFewBlocks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("pieceSize");  // 0: set at once
+        const QString lines = numberedLines(1000);
+        QTest::newRow("set") << lines << 0;
+        QTest::newRow("appended whole") << lines << int(lines.size());
+        QTest::newRow("appended in pieces of 7") << lines << 7;
+        QTest::newRow("CR LF cut at every second character") << lines << 2;
+        QTest::newRow("bare LF and lone CR") << numberedLines(300, u"\n"_qs) + numberedLines(300, u"\r"_qs) << 5;
+        QTest::newRow("empty lines") << QString(700, u'\n') << 3;
+    }
+    void linesAreGroupedIntoFewBlocks()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, pieceSize);
+        MultiLineBox box;
+        if (pieceSize == 0)
+            box.SetText(text);
+        else
+            for (qsizetype at = 0; at < text.size(); at += pieceSize)
+                box.AppendText(text.mid(at, pieceSize));
+        QString crlf = text;
+        crlf.replace(u"\r\n"_qs, u"\n"_qs).replace(u'\r', u'\n').replace(u"\n"_qs, u"\r\n"_qs);
+        checkBox(box, crlf);
+        const int lines = int(crlf.count(u'\n'));
+        QVERIFY(box.document()->blockCount() <= lines / LineBlockLayout::LinesPerBlock + 2);
+    }
+
+    void scrollingReachesEveryLine()
+    {
+        // Blocks not laid out yet count all their lines: the scroll bar spans
+        // the whole text, also after a resize has made every block forget its layout.
+        MultiLineBox box;
+        box.SetScrollBars(true, true);
+        box.resize(300, 200);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        box.AppendText(numberedLines(5000));
+        box.CaretToEnd();
+        QCoreApplication::processEvents();
+        const int visible = box.viewport()->height() / box.fontMetrics().lineSpacing();
+        QVERIFY2(box.verticalScrollBar()->maximum() >= 5000 - visible, qPrintable(QString::number(box.verticalScrollBar()->maximum())));
+        box.resize(320, 180);
+        QCoreApplication::processEvents();
+        QVERIFY(box.verticalScrollBar()->maximum() >= 5000 - visible);
+        box.verticalScrollBar()->setValue(2500);
+        QCoreApplication::processEvents();
+        QCOMPARE(box.cursorForPosition(QPoint(2, 2)).block().text().section(QChar::LineSeparator, 0, 0).isEmpty(), false);
+        const QTextCursor top = box.cursorForPosition(QPoint(2, box.fontMetrics().lineSpacing() / 2));
+        QTextCursor line = top;
+        line.movePosition(QTextCursor::StartOfLine);
+        line.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor);
+        QCOMPARE(line.selectedText(), u"行2501"_qs);
+    }
+
+    void userEditsKeepTextAndLengthExact()
+    {
+        MultiLineBox box;
+        box.show();
+        box.setFocus();
+        box.SetText(numberedLines(200));
+        QTextCursor c = box.textCursor();
+        c.setPosition(box.document()->findBlockByNumber(1).position() + 10);  // inside a block of many lines
+        box.setTextCursor(c);
+        QTest::keyClick(&box, Qt::Key_Return);
+        QTest::keyClicks(&box, u"typed"_qs);
+        c = box.textCursor();
+        c.movePosition(QTextCursor::StartOfLine);
+        box.setTextCursor(c);
+        QTest::keyClick(&box, Qt::Key_Backspace);  // joins two blocks again
+        c.setPosition(0);
+        c.movePosition(QTextCursor::Down);
+        c.movePosition(QTextCursor::Down);
+        box.setTextCursor(c);
+        QTest::keyClick(&box, Qt::Key_Backspace);  // joins two lines of one block
+        QString expected = box.document()->toPlainText();
+        expected.replace(u'\n', u"\r\n"_qs);
+        checkBox(box, expected);
+        QCOMPARE(expected.count(u"\r\n"_qs), 199);
+        box.AppendText(u"末尾\r\n"_qs);
+        checkBox(box, expected + u"末尾\r\n"_qs);
+    }
+
+    void pastedLinesAreGroupedAndExact()
+    {
+        MultiLineBox box;
+        box.show();
+        box.setFocus();
+        box.SetText(u"前\r\n後"_qs);
+        QTextCursor c = box.textCursor();
+        c.setPosition(2);
+        box.setTextCursor(c);
+        QApplication::clipboard()->setText(numberedLines(500, u"\n"_qs));
+        box.paste();
+        checkBox(box, u"前\r\n"_qs + numberedLines(500) + u"後"_qs);
+        box.undo();
+        checkBox(box, u"前\r\n後"_qs);
+    }
+
+    void tripleClickSelectsOneLine()
+    {
+        MultiLineBox box;
+        box.resize(300, 200);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        box.SetText(numberedLines(10));
+        const int y = box.fontMetrics().lineSpacing() * 2 + box.fontMetrics().lineSpacing() / 2;  // the third line
+        const QPoint at(box.cursorRect(box.textCursor()).left() + 5, y + int(box.document()->documentMargin()) - 2);
+        QTest::mouseDClick(box.viewport(), Qt::LeftButton, {}, at);
+        QTest::mousePress(box.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(box.viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(box.textCursor().selectedText(), u"行3"_qs + QChar(QChar::LineSeparator));
     }
 
     void setTextDropsWhatWasGathered()

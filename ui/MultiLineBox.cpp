@@ -1,6 +1,13 @@
 #include "MultiLineBox.h"
 
+#include "LineBlockLayout.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -8,33 +15,49 @@
 
 MultiLineBox::MultiLineBox(QWidget *parent) : QPlainTextEdit(parent), flushTimer_(new QTimer(this))
 {
+    auto *doc = new QTextDocument(this);
+    doc->setDocumentLayout(new LineBlockLayout(doc));
+    setDocument(doc);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     flushTimer_->setSingleShot(true);
     flushTimer_->setInterval(FlushDelayMs);
     connect(flushTimer_, &QTimer::timeout, this, [this] { flushAppends(); });
 }
 
-void MultiLineBox::toWidget(const QString &crlfText, bool &pendingCr, QString &out)
+void MultiLineBox::toWidget(const QString &crlfText, LineState &state, QString &out)
 {
     // Written through a pointer into room made once: a long mail arrives in
     // megabytes, and appending character by character checks for room at each one.
     const qsizetype start = out.size();
     out.resize(start + crlfText.size());
     QChar *o = out.data() + start;
+    const auto lineEnd = [&state] {
+        if (state.linesInBlock >= LineBlockLayout::LinesPerBlock) {
+            state.linesInBlock = 1;
+            return QChar(u'\n');
+        }
+        ++state.linesInBlock;
+        return QChar(QChar::LineSeparator);
+    };
     for (QChar c : crlfText) {
         if (c == u'\n') {
-            if (!pendingCr)
-                *o++ = u'\n';
-            pendingCr = false;
+            if (!state.pendingCr)
+                *o++ = lineEnd();
+            state.pendingCr = false;
         } else if (c == u'\r') {
-            *o++ = u'\n';
-            pendingCr = true;
+            *o++ = lineEnd();
+            state.pendingCr = true;
         } else {
             *o++ = c;
-            pendingCr = false;
+            state.pendingCr = false;
         }
     }
     out.truncate(o - out.constData());
+}
+
+int MultiLineBox::linesInLastBlock() const
+{
+    return LineBlockLayout::Separators(document()->lastBlock()) + 1;
 }
 
 QString MultiLineBox::Text() const
@@ -49,9 +72,9 @@ void MultiLineBox::SetText(const QString &crlfText)
 {
     flushTimer_->stop();
     gathered_.clear();
-    pendingCr_ = false;
+    state_ = LineState();
     QString plain;
-    toWidget(crlfText, pendingCr_, plain);
+    toWidget(crlfText, state_, plain);
     // The document's own setPlainText, without the widget's second pass that
     // sets the same character format over the whole new text again. A new text
     // is no edit: the undo steps before it go, as the widget's would.
@@ -66,7 +89,9 @@ void MultiLineBox::SetText(const QString &crlfText)
 
 void MultiLineBox::AppendText(const QString &crlfText)
 {
-    toWidget(crlfText, pendingCr_, gathered_);
+    if (gathered_.isEmpty())
+        state_.linesInBlock = linesInLastBlock();  // the document as it is now: nothing waits to go in
+    toWidget(crlfText, state_, gathered_);
     if (gathered_.size() >= FlushChars)
         flushAppends();
     else if (!gathered_.isEmpty() && !flushTimer_->isActive())
@@ -95,9 +120,11 @@ void MultiLineBox::flushAppends() const
 qsizetype MultiLineBox::Length() const
 {
     flushAppends();
-    // Every block but the last ends in one line end, two characters as CR LF.
+    // Every block but the last ends in one line end, and every line separator
+    // is one: two characters each as CR LF.
     const QTextDocument *doc = document();
-    return doc->characterCount() - 1 + (doc->blockCount() - 1);
+    const auto *layout = static_cast<const LineBlockLayout *>(doc->documentLayout());
+    return doc->characterCount() - 1 + (doc->blockCount() - 1) + layout->AllSeparators();
 }
 
 void MultiLineBox::CaretToEnd()
@@ -125,4 +152,62 @@ void MultiLineBox::inputMethodEvent(QInputMethodEvent *event)
 {
     flushAppends();
     QPlainTextEdit::inputMethodEvent(event);
+}
+
+void MultiLineBox::insertFromMimeData(const QMimeData *source)
+{
+    flushAppends();
+    if (isReadOnly() || !source->hasText()) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    QTextCursor cursor = textCursor();
+    LineState state{false, LineBlockLayout::Separators(cursor.block()) + 1};
+    QString plain;
+    toWidget(source->text(), state, plain);
+    cursor.insertText(plain);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+void MultiLineBox::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    lastDoubleClickMs_ = QDateTime::currentMSecsSinceEpoch();
+    lastDoubleClickAt_ = event->position().toPoint();
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+}
+
+void MultiLineBox::mousePressEvent(QMouseEvent *event)
+{
+    const bool third = lastDoubleClickMs_ >= 0 && event->button() == Qt::LeftButton
+                       && QDateTime::currentMSecsSinceEpoch() - lastDoubleClickMs_
+                              < QGuiApplication::styleHints()->mouseDoubleClickInterval()
+                       && (event->position().toPoint() - lastDoubleClickAt_).manhattanLength()
+                              < QApplication::startDragDistance();
+    lastDoubleClickMs_ = -1;
+    if (!third) {
+        QPlainTextEdit::mousePressEvent(event);
+        return;
+    }
+    selectLineAt(event->position().toPoint());
+    event->accept();
+}
+
+void MultiLineBox::selectLineAt(const QPoint &at)
+{
+    flushAppends();
+    const QTextCursor clicked = cursorForPosition(at);
+    const QTextBlock block = clicked.block();
+    const QString text = block.text();
+    const int inBlock = clicked.positionInBlock();
+    const qsizetype before = inBlock > 0 ? text.lastIndexOf(QChar::LineSeparator, inBlock - 1) : -1;
+    qsizetype after = text.indexOf(QChar::LineSeparator, inBlock);
+    // Like a line of its own block, with its line end.
+    const int start = block.position() + int(before + 1);
+    const int end = after >= 0 ? block.position() + int(after) + 1
+                               : qMin(block.position() + block.length(), document()->characterCount() - 1);
+    QTextCursor line(document());
+    line.setPosition(start);
+    line.setPosition(end, QTextCursor::KeepAnchor);
+    setTextCursor(line);
 }

@@ -5,11 +5,15 @@
 // converts at the widget's edge, so appending costs time in proportion to what
 // is appended, not to what the box already holds.
 //
-// Appends are gathered and written into the document in large runs: every line
-// becomes a text block, and inserting many small pieces costs far more than
-// one large one. What is gathered goes in once the event loop is idle for a
-// moment, when it reaches FlushChars, and before anything reads or replaces the
-// text or the user types, so the text read back is always exact.
+// Lines go into the document grouped into blocks (LineBlockLayout says why),
+// whether set, appended or pasted; the text read back has one CR LF for each
+// line end all the same.
+//
+// Appends are gathered and written into the document in large runs: inserting
+// many small pieces costs far more than one large one. What is gathered goes
+// in once the event loop is idle for a moment, when it reaches FlushChars, and
+// before anything reads or replaces the text or the user types or pastes, so
+// the text read back is always exact.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -38,17 +42,31 @@ public:
     // Gathered appends beyond this many characters go in at once.
     static constexpr qsizetype FlushChars = 1024 * 1024;
     // How long gathered appends may wait for more.
-    static constexpr int FlushDelayMs = 20;
+    static constexpr int FlushDelayMs = 100;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
-    static void toWidget(const QString &crlfText, bool &pendingCr, QString &out);
+    struct LineState {
+        bool pendingCr = false;  // the text so far ended in CR: a following LF belongs to it
+        int linesInBlock = 1;    // lines of the block the text goes on in
+    };
+    // CR LF, CR and LF each become one line end: a line separator, but a line
+    // feed (a new block) after every LinesPerBlock lines.
+    static void toWidget(const QString &crlfText, LineState &state, QString &out);
+    int linesInLastBlock() const;
+    // A third click in a row selects the line clicked, not its whole block.
+    void selectLineAt(const QPoint &at);
     // Writes the gathered appends into the document.
     void flushAppends() const;
     mutable QString gathered_;
     QTimer *flushTimer_;
-    bool pendingCr_ = false;  // the last append ended in CR: a following LF belongs to it
+    LineState state_;  // of the text set and appended, where the next append goes on
+    qint64 lastDoubleClickMs_ = -1;
+    QPoint lastDoubleClickAt_;
 };
