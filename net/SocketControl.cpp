@@ -5,6 +5,7 @@
 
 SocketControl::SocketControl(QObject *parent) : QObject(parent)
 {
+    socket_.setReadBufferSize(ReadBufferBytes);
     connectTimer_.setSingleShot(true);
     connect(&connectTimer_, &QTimer::timeout, this, [this] {
         if (socket_.state() == QAbstractSocket::ConnectedState && !handshaking_)

@@ -61,6 +61,11 @@ class SocketControl : public QObject {
 public:
     explicit SocketControl(QObject *parent = nullptr);
 
+    // The most the socket holds unread: a server sending faster than the
+    // window takes it in waits (TCP flow control) instead of filling memory,
+    // and no DataArrival hands on more than this at once.
+    static constexpr qint64 ReadBufferBytes = 256 * 1024;
+
     QString RemoteHost() const { return remoteHost_; }
     void SetRemoteHost(const QString &host) { remoteHost_ = host; }
     int RemotePort() const { return remotePort_; }

@@ -5,6 +5,9 @@
 #include "SocketControl.h"
 
 #include <QSignalSpy>
+#include <QThread>
+
+#include <thread>
 #include <QTest>
 
 #include <sys/socket.h>
@@ -69,6 +72,56 @@ private slots:
         c.sock.Close();
         QVERIFY(WaitUntil([&] { return server.Finished(); }, 3000));
         QCOMPARE(server.Failure(), QString());
+    }
+
+    void aFloodArrivesInBoundedPieces()
+    {
+        // A server sending faster than the handler takes it in waits: the
+        // socket never holds more than its read buffer, and nothing is lost.
+        // The sender is a thread of its own, so it writes while the handler sleeps.
+        constexpr qint64 size = 8000000;
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+        QVERIFY(::listen(listener, 1) == 0);
+        QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) == 0);
+        std::thread sender([listener] {
+            const int peer = ::accept(listener, nullptr, nullptr);
+            QByteArray bytes(size, Qt::Uninitialized);
+            for (qint64 i = 0; i < size; ++i)
+                bytes[i] = "0123456789abcdef"[i % 16];
+            for (qint64 sent = 0; peer >= 0 && sent < size;) {
+                const ssize_t n = ::send(peer, bytes.constData() + sent, size_t(size - sent), MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                sent += n;
+            }
+            ::close(peer);
+        });
+        Client c;
+        const bool connected = c.connectTo(u"127.0.0.1:%1"_qs.arg(ntohs(address.sin_port)));
+        qint64 largest = 0, total = 0;
+        bool intact = true;
+        QObject::connect(&c.sock, &SocketControl::DataArrival, [&](qint64 bytesTotal) {
+            QByteArray chunk;
+            c.sock.GetData(chunk, 8, c.sock.BytesReceived());
+            largest = std::max({largest, bytesTotal, qint64(chunk.size())});
+            for (qsizetype i = 0; i < chunk.size() && intact; ++i)
+                intact = chunk[i] == "0123456789abcdef"[(total + i) % 16];
+            total += chunk.size();
+            QThread::msleep(2);  // slower than the loopback
+        });
+        const bool all = connected && WaitUntil([&] { return total >= size; }, 30000);
+        c.sock.Close();
+        sender.join();
+        ::close(listener);
+        QVERIFY(all);
+        QCOMPARE(total, size);
+        QVERIFY(intact);
+        QVERIFY2(largest <= SocketControl::ReadBufferBytes, qPrintable(QString::number(largest)));
     }
 
     void sendCompleteAfterMultiMegabyteWrite()
