@@ -22,7 +22,8 @@ QString MailText::Decode(QByteArray &piece, ReceivedConverter &converter, bool h
     QByteArray out = converter.Convert(piece, headerLines, ModPOP3::UseOwnDecoder ? &DecodeJis : nullptr);
     if (ModPOP3::UseOwnDecoder)
         DecodeJis(piece);  // the caller's piece as the own decoder leaves it
-    out.replace('\0', ' ');
+    if (out.contains('\0'))  // the search is much quicker than the replace's loop over every byte
+        out.replace('\0', ' ');
     return Codes::fromSjis(out);
 }
 
