@@ -89,6 +89,14 @@ double statusMiB(const char *key)
 double VmHwmMiB() { return statusMiB("VmHWM:"); }
 double VmRssMiB() { return statusMiB("VmRSS:"); }
 
+void ResetVmHwm()
+{
+    // Linux resets the high-water mark to the memory in use now.
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (!f.open(QIODevice::WriteOnly) || f.write("5") != 1)
+        qWarning("cannot reset VmHWM: the peak includes the time before the fetch");
+}
+
 void RatioTable::Add(const QString &what, double ours, double peer, double goal, const char *unit)
 {
     const double ratio = peer > 0 ? ours / peer : 0;

@@ -26,6 +26,8 @@ double Median(std::vector<double> values);
 // This process's peak and present resident memory, from /proc/self/status.
 double VmHwmMiB();
 double VmRssMiB();
+// Starts the high-water mark afresh (from the memory in use now).
+void ResetVmHwm();
 
 // The figures: one line per figure with ours, the peer, the ratio and its goal;
 // then the closing line with the worst ratio measured against its goal.

@@ -128,6 +128,7 @@ int fetchOnce(const QString &host, int row, bool tls)
     f.window->LstMail->setCurrentRow(row);
     QCoreApplication::processEvents();
     const double rest = VmRssMiB();
+    ResetVmHwm();  // the login's own peak is no part of the fetch's
     QElapsedTimer t;
     t.start();
     f.window->BtnGetHead->click();
@@ -148,8 +149,13 @@ FetchFigure fetchInChild(const QString &host, int row, qsizetype mailSize, bool 
     QStringList arguments{QStringLiteral("--fetch"), host, QString::number(row)};
     if (tls)
         arguments << QStringLiteral("--tls");
-    const CommandRun run = RunCommand(QStringList{QCoreApplication::applicationFilePath()} + arguments, QString(), true);
-    const QList<QByteArray> f = run.output.trimmed().split(' ');
+    // BENCH_FETCH_WRAPPER runs the child under a tool ("heaptrack -o /tmp/fetch").
+    const QStringList wrapper = qEnvironmentVariable("BENCH_FETCH_WRAPPER").split(u' ', Qt::SkipEmptyParts);
+    const CommandRun run = RunCommand(wrapper + QStringList{QCoreApplication::applicationFilePath()} + arguments, QString(), true);
+    QList<QByteArray> f;
+    for (const QByteArray &line : run.output.split('\n'))  // a wrapper's own lines stand around ours
+        if (line.count(' ') == 4)
+            f = line.trimmed().split(' ');
     if (run.status != 0 || f.size() != 5 || f[4].toInt() != 0 || f[3].toLongLong() < mailSize / 2)
         qFatal("the fetch failed: %s", run.output.constData());
     return {f[0].toDouble(), f[2].toDouble() - f[1].toDouble()};
