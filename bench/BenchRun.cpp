@@ -97,16 +97,32 @@ void ResetVmHwm()
         qWarning("cannot reset VmHWM: the peak includes the time before the fetch");
 }
 
-void RatioTable::Add(const QString &what, double ours, double peer, double goal, const char *unit)
+void RatioTable::Worst::Take(const QString &figure, double value, double bound, const char *kind)
+{
+    if (value / bound <= ratio)
+        return;
+    ratio = value / bound;
+    what = QStringLiteral("%1: %2 (%3 %4)").arg(figure).arg(value, 0, 'f', 2).arg(QLatin1String(kind)).arg(bound, 0, 'f', 2);
+}
+
+void RatioTable::addRatio(const QString &what, double ours, double peer, double bound, const char *unit,
+                          const char *kind, Worst &worst)
 {
     const double ratio = peer > 0 ? ours / peer : 0;
-    std::printf("%-52s ours %9.1f %s  peer %9.1f %s  ratio %6.2f  goal <= %4.2f%s\n", qPrintable(what), ours, unit,
-                peer, unit, ratio, goal, ratio <= goal ? "" : "  MISSED");
+    std::printf("%-52s ours %9.1f %s  peer %9.1f %s  ratio %6.2f  %s <= %4.2f%s\n", qPrintable(what), ours, unit,
+                peer, unit, ratio, kind, bound, ratio <= bound ? "" : "  MISSED");
     std::fflush(stdout);
-    if (ratio / goal > worst_) {
-        worst_ = ratio / goal;
-        worstWhat_ = QStringLiteral("%1: %2 (goal %3)").arg(what).arg(ratio, 0, 'f', 2).arg(goal, 0, 'f', 2);
-    }
+    worst.Take(what, ratio, bound, kind);
+}
+
+void RatioTable::Add(const QString &what, double ours, double peer, double goal, const char *unit)
+{
+    addRatio(what, ours, peer, goal, unit, "goal", worst_);
+}
+
+void RatioTable::AddAim(const QString &what, double ours, double peer, double aim, const char *unit)
+{
+    addRatio(what, ours, peer, aim, unit, "aim", worstAim_);
 }
 
 void RatioTable::AddValue(const QString &what, double value, double goal, const QString &note)
@@ -114,14 +130,14 @@ void RatioTable::AddValue(const QString &what, double value, double goal, const 
     std::printf("%-52s %-34s ratio %6.2f  goal <= %4.2f%s\n", qPrintable(what), qPrintable(note), value, goal,
                 value <= goal ? "" : "  MISSED");
     std::fflush(stdout);
-    if (value / goal > worst_) {
-        worst_ = value / goal;
-        worstWhat_ = QStringLiteral("%1: %2 (goal %3)").arg(what).arg(value, 0, 'f', 2).arg(goal, 0, 'f', 2);
-    }
+    worst_.Take(what, value, goal, "goal");
 }
 
 bool RatioTable::Close() const
 {
-    std::printf("worst ratio against its goal: %s%s\n", qPrintable(worstWhat_), worst_ <= 1.0 ? "" : "  MISSED");
-    return worst_ <= 1.0;
+    std::printf("worst ratio against its goal: %s%s\n", qPrintable(worst_.what), worst_.ratio <= 1.0 ? "" : "  MISSED");
+    if (!worstAim_.what.isEmpty())
+        std::printf("worst ratio against its aim:  %s%s\n", qPrintable(worstAim_.what),
+                    worstAim_.ratio <= 1.0 ? "" : "  MISSED");
+    return worst_.ratio <= 1.0;
 }

@@ -29,17 +29,25 @@ double VmRssMiB();
 // Starts the high-water mark afresh (from the memory in use now).
 void ResetVmHwm();
 
-// The figures: one line per figure with ours, the peer, the ratio and its goal;
-// then the closing line with the worst ratio measured against its goal.
+// The figures: one line per figure with ours, the peer, the ratio and its goal
+// (or its aim: a figure worth reaching that is no goal); then the closing lines
+// with the worst ratio measured against its goal, and against its aim.
 class RatioTable {
 public:
     void Add(const QString &what, double ours, double peer, double goal, const char *unit = "ms");
+    void AddAim(const QString &what, double ours, double peer, double aim, const char *unit = "ms");
     // A figure without a peer (memory as a multiple of the mail): the value is the ratio.
     void AddValue(const QString &what, double value, double goal, const QString &note);
     // Prints the closing line; true when every figure met its goal.
     bool Close() const;
 
 private:
-    double worst_ = 0;
-    QString worstWhat_;
+    struct Worst {
+        double ratio = 0;  // to its goal or aim
+        QString what;
+        void Take(const QString &what, double value, double bound, const char *kind);
+    };
+    void addRatio(const QString &what, double ours, double peer, double bound, const char *unit, const char *kind,
+                  Worst &worst);
+    Worst worst_, worstAim_;
 };

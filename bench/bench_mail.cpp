@@ -1,8 +1,9 @@
 // The end-to-end benchmark: each work of the programs against the tool it
 // replaces, in the same run, against the real servers of the integration tests.
 //   fetch 1, 10, 50 MiB  ISO-2022-JP mail from Dovecot: the fetch button's click
-//                        to the end of the fetch, beside `curl pop3://` with and
-//                        without `| nkf -sm`; peak memory above rest beside it;
+//                        to the end of the fetch, beside `curl pop3://` with
+//                        `| nkf -sm` (the goal) and without it (an aim: curl
+//                        shows nothing); peak memory above rest beside it;
 //                        the 10 MiB one again over POP3S beside `curl pop3s://`
 //   mail list 5,000 and 20,000 mails: the list button beside curl's LIST
 //   send 1 MiB           Japanese body to aiosmtpd: the send button to "送信完了",
@@ -178,7 +179,7 @@ void tlsFetchRows(RatioTable &table, int runs, qsizetype size)
     });
     const QString what = QStringLiteral("fetch %1 MiB over POP3S").arg(double(size) / MiB);
     table.Add(what + QStringLiteral(" vs curl pop3s | nkf -sm"), medians[0], medians[1], 1.0);
-    table.Add(what + QStringLiteral(" vs curl pop3s"), medians[0], medians[2], 3.0);
+    table.AddAim(what + QStringLiteral(" vs curl pop3s"), medians[0], medians[2], 3.0);
 }
 
 void fetchRows(RatioTable &table, int runs, const QTemporaryDir &)
@@ -200,7 +201,7 @@ void fetchRows(RatioTable &table, int runs, const QTemporaryDir &)
         const double mib = double(sizes[i]) / MiB;
         const QString what = QStringLiteral("fetch %1 MiB").arg(mib);
         table.Add(what + QStringLiteral(" vs curl | nkf -sm"), medians[0], medians[1], 1.0);
-        table.Add(what + QStringLiteral(" vs curl"), medians[0], medians[2], 3.0);
+        table.AddAim(what + QStringLiteral(" vs curl"), medians[0], medians[2], 3.0);
         const double memory = Median(above);
         table.AddValue(what + QStringLiteral(" peak memory above rest"), memory / mib, 3.0,
                        QStringLiteral("%1 MiB = x the mail").arg(memory, 0, 'f', 1));
