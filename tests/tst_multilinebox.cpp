@@ -200,6 +200,28 @@ private slots:
         QCOMPARE(box.textCursor().selectedText(), u"行3"_qs + QChar(QChar::LineSeparator));
     }
 
+    void caretGoesToTheEndWithTheGatheredAppends()
+    {
+        MultiLineBox box;
+        box.show();
+        box.SetText(u"一\r\n"_qs);
+        box.AppendText(u"二\r\n"_qs);
+        box.CaretToEndWithAppends();
+        QCOMPARE(box.textCursor().position(), 0);  // nothing written, nothing repainted yet
+        QTRY_COMPARE(box.textCursor().position(), 4);  // the flush takes the caret along
+        box.AppendText(u"三"_qs);
+        box.CaretToEndWithAppends();
+        box.Flush();
+        QCOMPARE(box.textCursor().position(), 5);
+        QCOMPARE(box.Text(), u"一\r\n二\r\n三"_qs);
+        box.AppendText(u"四"_qs);
+        box.CaretToEndWithAppends();
+        box.SetText(u"新"_qs);  // a new text drops the move that waited for the appends
+        box.AppendText(u"x"_qs);
+        QTest::qWait(2 * MultiLineBox::FlushDelayMs);
+        QCOMPARE(box.textCursor().position(), 0);
+    }
+
     void setTextDropsWhatWasGathered()
     {
         MultiLineBox box;

@@ -72,6 +72,7 @@ void MultiLineBox::SetText(const QString &crlfText)
 {
     flushTimer_->stop();
     gathered_.clear();
+    caretToEnd_ = false;
     state_ = LineState();
     QString plain;
     toWidget(crlfText, state_, plain);
@@ -115,6 +116,8 @@ void MultiLineBox::flushAppends() const
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(plain);
     doc->setUndoRedoEnabled(undo);
+    if (std::exchange(caretToEnd_, false))
+        const_cast<MultiLineBox *>(this)->setTextCursor(cursor);
 }
 
 qsizetype MultiLineBox::Length() const
@@ -133,6 +136,17 @@ void MultiLineBox::CaretToEnd()
     QTextCursor cursor = textCursor();
     cursor.movePosition(QTextCursor::End);
     setTextCursor(cursor);
+}
+
+void MultiLineBox::CaretToEndWithAppends()
+{
+    if (gathered_.isEmpty()) {
+        CaretToEnd();
+        return;
+    }
+    caretToEnd_ = true;
+    if (!flushTimer_->isActive())
+        flushTimer_->start();
 }
 
 void MultiLineBox::SetScrollBars(bool horizontal, bool vertical)

@@ -34,6 +34,11 @@ public:
     qsizetype Length() const;
     bool IsEmpty() const { return Length() == 0; }
     void CaretToEnd();
+    // The same once what is gathered goes in: a log written line by line
+    // while a procedure waits repaints a few times a second, not at every line.
+    void CaretToEndWithAppends();
+    // Writes what is gathered into the box now (the end of a procedure).
+    void Flush() { flushAppends(); }
 
     // Both scroll bars, or only the vertical one; long lines are never wrapped
     // when there is a horizontal scroll bar.
@@ -67,6 +72,7 @@ private:
     mutable QString gathered_;
     QTimer *flushTimer_;
     LineState state_;  // of the text set and appended, where the next append goes on
+    mutable bool caretToEnd_ = false;  // the caret goes to the end with the gathered appends
     qint64 lastDoubleClickMs_ = -1;
     QPoint lastDoubleClickAt_;
 };

@@ -154,7 +154,7 @@ void FrmSMTP::SetStatus(const QString &text)
 void FrmSMTP::AppendLog(const QString &text)
 {
     EdtLog->AppendText(text);
-    EdtLog->CaretToEnd();
+    EdtLog->CaretToEndWithAppends();  // shown whole when the transaction ends
 }
 
 void FrmSMTP::GetAddress()

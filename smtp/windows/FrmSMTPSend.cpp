@@ -188,7 +188,15 @@ bool FrmSMTP::sendTransaction(bool interactive)
     if (sending_)
         return false;  // the send button pressed again while a transaction waits
     sending_ = true;
-    const struct Done { bool &flag; ~Done() { flag = false; } } done{sending_};
+    const struct Done {
+        bool &flag;
+        MultiLineBox *log;
+        ~Done()
+        {
+            flag = false;
+            log->Flush();
+        }
+    } done{sending_, EdtLog};
     const QString userBody = std::exchange(preparedBody_, QString());
     const struct Body { const QString *&at; ~Body() { at = nullptr; } } body{sendingBody_ = &userBody};
     bool converted = false;
