@@ -5,7 +5,9 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <vector>
 #include <stdexcept>
@@ -136,6 +138,143 @@ QString decode(const char *code, QByteArrayView bytes)
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }
+    return out;
+}
+
+namespace {
+
+// Shift_JIS (CP932) as iconv reads it, taken from iconv itself once per run: what
+// each byte is on its own, and what each lead byte makes with each byte after it.
+// Decoding through them is a load or two per character instead of two gconv
+// steps, and gives iconv's own text by construction (NEC and IBM rows,
+// user-defined area, the bytes it refuses).
+class SjisTables {
+public:
+    // A byte on its own: its UTF-16 unit, or one of these.
+    enum : char32_t { LeadByte = 0x10000, RefusedByte, UnevenByte };
+    // A lead byte with the byte after it: the pair's UTF-16 unit, or one of these.
+    static constexpr char16_t RefusedPair = 0xFFFF, UnevenPair = 0xFFFE;
+
+    static const SjisTables &get()
+    {
+        static const SjisTables tables;
+        return tables;
+    }
+
+    // False when iconv has no CP932: decode() reports it.
+    bool usable() const { return usable_; }
+    char32_t byte(unsigned char b) const { return single_[b]; }
+    char16_t pair(unsigned char lead, unsigned char next) const { return rows_[rowOf_[lead]][next]; }
+
+private:
+    struct Reading {
+        bool whole = false;     // every byte given was taken
+        bool refused = false;   // EILSEQ at the first byte, nothing taken
+        bool needsMore = false; // EINVAL at the first byte, nothing taken
+        int units = 0;
+        char16_t unit = 0;
+    };
+
+    static Reading read(iconv_t cd, const unsigned char *bytes, size_t size)
+    {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char *in = reinterpret_cast<char *>(const_cast<unsigned char *>(bytes));
+        size_t inLeft = size;
+        char16_t out[8];
+        char *outPtr = reinterpret_cast<char *>(out);
+        size_t outLeft = sizeof out;
+        const size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        const int error = errno;
+        Reading reading;
+        reading.units = int((sizeof out - outLeft) / 2);
+        reading.unit = out[0];
+        const bool untouched = inLeft == size && reading.units == 0;
+        reading.whole = r != size_t(-1) && inLeft == 0;
+        reading.refused = r == size_t(-1) && error == EILSEQ && untouched;
+        reading.needsMore = r == size_t(-1) && error == EINVAL && untouched;
+        return reading;
+    }
+
+    SjisTables()
+    {
+        const iconv_t cd = iconv_open("UTF-16LE", Codes::ShiftJis);
+        if (cd == NoConverter)
+            return;
+        rows_.push_back({});  // row 0: not a lead byte
+        rows_[0].fill(UnevenPair);
+        for (int b = 0; b < 256; ++b) {
+            const unsigned char alone = static_cast<unsigned char>(b);
+            const Reading r = read(cd, &alone, 1);
+            if (r.whole && r.units == 1)
+                single_[b] = r.unit;
+            else if (r.refused)
+                single_[b] = RefusedByte;
+            else if (r.needsMore)
+                single_[b] = LeadByte;
+            else
+                single_[b] = UnevenByte;  // no unit, or more than one: left to iconv
+            if (single_[b] != LeadByte)
+                continue;
+            rowOf_[b] = std::uint16_t(rows_.size());
+            auto &row = rows_.emplace_back();
+            for (int next = 0; next < 256; ++next) {
+                const unsigned char two[2] = {alone, static_cast<unsigned char>(next)};
+                const Reading p = read(cd, two, 2);
+                if (p.whole && p.units == 1 && p.unit != RefusedPair && p.unit != UnevenPair)
+                    row[next] = p.unit;
+                else if (p.refused)  // iconv stops at the lead byte, which alone is then marked
+                    row[next] = RefusedPair;
+                else
+                    row[next] = UnevenPair;
+            }
+        }
+        iconv_close(cd);
+        usable_ = true;
+    }
+
+    bool usable_ = false;
+    char32_t single_[256] = {};
+    std::uint16_t rowOf_[256] = {};
+    std::vector<std::array<char16_t, 256>> rows_;
+};
+
+} // namespace
+
+QString fromSjis(QByteArrayView bytes)
+{
+    const SjisTables &tables = SjisTables::get();
+    if (!tables.usable())
+        return decode(ShiftJis, bytes);
+    // Every input byte makes at most one unit: one allocation, then a cut.
+    QString out(bytes.size(), Qt::Uninitialized);
+    char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
+    char16_t *o = begin;
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *const end = p + bytes.size();
+    while (p < end) {
+        const char32_t single = tables.byte(*p);
+        if (single < SjisTables::LeadByte) {
+            *o++ = char16_t(single);
+            ++p;
+        } else if (single == SjisTables::LeadByte) {
+            const char16_t pair = p + 1 < end ? tables.pair(p[0], p[1]) : SjisTables::RefusedPair;
+            if (pair == SjisTables::UnevenPair)
+                return decode(ShiftJis, bytes);
+            if (pair == SjisTables::RefusedPair) {  // a bad pair, or a lead byte at the end
+                *o++ = GetaMark;
+                ++p;
+            } else {
+                *o++ = pair;
+                p += 2;
+            }
+        } else if (single == SjisTables::RefusedByte) {
+            *o++ = GetaMark;
+            ++p;
+        } else {
+            return decode(ShiftJis, bytes);
+        }
+    }
+    out.truncate(o - begin);
     return out;
 }
 

@@ -27,7 +27,10 @@ bool isValidUtf8(QByteArrayView bytes);
 // True when iconv can convert from the named code to Unicode.
 bool isKnown(const QByteArray &code);
 
-inline QString fromSjis(QByteArrayView bytes) { return decode(ShiftJis, bytes); }
+// Decodes Shift_JIS (CP932) exactly as decode(ShiftJis, bytes) does, byte for
+// byte, marks included, but through tables read from iconv once per run: every
+// received chunk of a fetch comes through here.
+QString fromSjis(QByteArrayView bytes);
 inline QByteArray toSjis(QStringView text) { return encode(ShiftJis, text); }
 
 } // namespace Codes
