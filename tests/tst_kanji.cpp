@@ -38,6 +38,48 @@ bool sevenBitWithoutNul(const QByteArray &bytes)
     return true;
 }
 
+// Where the table decoder and iconv first part on these inputs, in words;
+// empty when they agree on every one.
+QString firstDisagreement(const QList<QByteArray> &inputs)
+{
+    for (const QByteArray &input : inputs) {
+        const QString table = Codes::fromSjis(input);
+        const QString iconv = Codes::decode("CP932", input);
+        if (table == iconv)
+            continue;
+        qsizetype at = 0;
+        while (at < table.size() && at < iconv.size() && table[at] == iconv[at])
+            ++at;
+        const auto unitAt = [at](const QString &text) {
+            return at < text.size() ? u"U+"_qs + QString::number(text[at].unicode(), 16) : u"the end"_qs;
+        };
+        // Units never outnumber bytes, so in a long input the spot lies at or after byte `at`.
+        const QString bytes = input.size() <= 16
+            ? u"input %1"_qs.arg(QString::fromLatin1(input.toHex(' ')))
+            : u"input of %1 bytes, from byte %2: %3"_qs.arg(input.size()).arg(at).arg(QString::fromLatin1(input.mid(at, 16).toHex(' ')));
+        return u"%1; unit %2 is %3 by table, %4 by iconv"_qs.arg(bytes).arg(at).arg(unitAt(table), unitAt(iconv));
+    }
+    return {};
+}
+
+// Japanese text in Shift_JIS of about `size` bytes: sentences of prose in a
+// random order, so that the characters fall at every offset of iconv's slices.
+QByteArray japaneseProse(qsizetype size, QRandomGenerator &random)
+{
+    const QStringList sentences = {
+        u"吾輩は猫である。名前はまだ無い。\r\n"_qs,
+        u"どこで生れたかとんと見当がつかぬ。何でも薄暗いじめじめした所でニャーニャー泣いていた事だけは記憶している。"_qs,
+        u"髙橋さんの会議は①番の部屋で、午後３時～４時です。\r\n"_qs,
+        u"ｶﾀｶﾅの店名「ｺｰﾋｰ館」も、ＡＢＣ（全角）も混じる。"_qs,
+        u"㈱山田商事　〒100-0001　東京都千代田区　℡03-1234-5678\r\n"_qs,
+        u"Mixed ASCII: From: yamada@example.jp, Subject: お知らせ\r\n"_qs,
+    };
+    QByteArray out;
+    while (out.size() < size)
+        out += Codes::toSjis(sentences[random.bounded(int(sentences.size()))]);
+    return out;
+}
+
 QByteArray nkf(const QStringList &args, const QByteArray &input)
 {
     QProcess p;
@@ -500,6 +542,85 @@ private slots:
         clock.start();
         QTEST(NkfConvert(input), "expected");
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed()) + u" ms"_qs));
+    }
+
+    // Received Shift_JIS is read through tables taken from iconv; these are
+    // characters of every kind, and the bytes no pair takes, as both read them.
+    void sjisReadsAsIconvDoes_data()
+    {
+        QTest::addColumn<QByteArray>("sjis");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ASCII with CR LF") << QByteArray("abc\r\n") << u"abc\r\n"_qs;
+        QTest::newRow("NUL kept") << QByteArray("a\0b", 3) << QString::fromUtf16(u"a\0b", 3);
+        QTest::newRow("half-width kana ｱｲ") << QByteArray("\xb1\xb2") << u"ｱｲ"_qs;
+        QTest::newRow("kanji 山田") << QByteArray("\x8e\x52\x93\x63") << u"山田"_qs;
+        QTest::newRow("full-width tilde ～") << QByteArray("\x81\x60") << u"～"_qs;
+        QTest::newRow("the mark 〓 itself") << QByteArray("\x81\xac") << u"〓"_qs;
+        QTest::newRow("NEC 13th row ①") << QByteArray("\x87\x40") << u"①"_qs;
+        QTest::newRow("IBM extension 髙") << QByteArray("\xfb\xfc") << u"髙"_qs;
+        QTest::newRow("IBM extension ⅰ, and NEC's copy of it") << QByteArray("\xfa\x40\xee\xef") << u"ⅰⅰ"_qs;
+        QTest::newRow("user-defined area, first and last") << QByteArray("\xf0\x40\xf9\xfc") << u"\uE000\uE757"_qs;
+        QTest::newRow("lone lead byte at the end") << QByteArray("a\x8e") << u"a〓"_qs;
+        QTest::newRow("lead byte before a byte no pair takes") << QByteArray("\x81\x20\x88\x7f") << u"〓 〓\x7f"_qs;
+        QTest::newRow("lead byte before a lead byte") << QByteArray("\x88\x0a\x88\x9f") << u"〓\n亜"_qs;
+        QTest::newRow("bytes no code takes: 0x80, 0xA0, 0xFD-0xFF") << QByteArray("\x80\xa0\xfd\xfe\xff") << u"〓〓〓〓〓"_qs;
+    }
+    void sjisReadsAsIconvDoes()
+    {
+        QFETCH(QByteArray, sjis);
+        QTEST(Codes::fromSjis(sjis), "text");
+        QTEST(Codes::decode("CP932", sjis), "text");
+    }
+
+    // The table decoder against iconv itself on every byte, every pair in every
+    // neighbourhood, and megabytes of random bytes and of Japanese text.
+    void sjisTableAgreesWithIconv_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("inputs");
+        QList<QByteArray> singles;
+        for (int b = 0; b < 256; ++b)
+            singles.append(QByteArray(1, char(b)));
+        QTest::newRow("every byte alone") << singles;
+        const auto everyPair = [](const QByteArray &before, const QByteArray &after) {
+            QList<QByteArray> pairs;
+            pairs.reserve(65536);
+            for (int code = 0; code < 65536; ++code)
+                pairs.append(before + char(code >> 8) + char(code & 0xFF) + after);
+            return pairs;
+        };
+        QTest::newRow("every pair at the end") << everyPair({}, {});
+        QTest::newRow("every pair, then ASCII") << everyPair({}, "a");
+        QTest::newRow("every pair, then half-width kana") << everyPair({}, "\xb1");
+        QTest::newRow("every pair, then a byte no code takes") << everyPair({}, "\x80");
+        QTest::newRow("every pair, then a lone lead byte") << everyPair({}, "\x88");
+        QTest::newRow("every pair, then a kanji") << everyPair({}, "\x88\x9f");
+        QTest::newRow("every pair after a lead byte") << everyPair("\x88", {});
+
+        QRandomGenerator random(20261220);
+        QByteArray noise(4 * 1024 * 1024, Qt::Uninitialized);
+        for (char &b : noise)
+            b = char(random.bounded(256));
+        QTest::newRow("4 MiB of random bytes") << QList<QByteArray>{noise};
+        QTest::newRow("3 MiB of Japanese prose") << QList<QByteArray>{japaneseProse(3 * 1024 * 1024, random)};
+        // Every character the code has, one after another in a random order.
+        QList<QByteArray> characters;
+        for (int b = 0; b < 256; ++b)
+            if (Codes::decode("CP932", QByteArray(1, char(b))) != u"〓"_qs)
+                characters.append(QByteArray(1, char(b)));
+        for (int code = 0x8100; code < 0x10000; ++code) {
+            const QByteArray pair{char(code >> 8), char(code & 0xFF)};
+            if (Codes::decode("CP932", pair).size() == 1)
+                characters.append(pair);
+        }
+        QByteArray mixed;
+        while (mixed.size() < 3 * 1024 * 1024)
+            mixed += characters[random.bounded(int(characters.size()))];
+        QTest::newRow("3 MiB of every character in a random order") << QList<QByteArray>{mixed};
+    }
+    void sjisTableAgreesWithIconv()
+    {
+        QFETCH(QList<QByteArray>, inputs);
+        QCOMPARE(firstDisagreement(inputs), QString());
     }
 
     void agreesWithNkf()
