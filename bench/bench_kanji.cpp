@@ -9,8 +9,10 @@
 //   encoded-words     header lines packed with encoded-words, some never closed
 //   fetch path        the ordinary mail through the fetch's own converter
 //   ExtractAddress    one To: field of 10 MiB packed with "@"
+// Beside them, the Shift_JIS text decoded as received chunks are, beside iconv.
 // Run: build/bin/bench_kanji   (BENCH_RUNS=n for more runs)
 #include "Address.h"
+#include "Codes.h"
 #include "KanjiConverter.h"
 
 #include <QCoreApplication>
@@ -80,6 +82,17 @@ double medianInProcessMs(Work work)
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+// Shift_JIS to text as every received chunk goes, through the tables and through
+// iconv (what the tables were read from), on the same 10 MiB in this process.
+void sjisDecoding(const QByteArray &sjis)
+{
+    volatile qsizetype sink = 0;
+    const double tables = medianInProcessMs([&] { sink = sink + Codes::fromSjis(sjis).size(); });
+    const double iconv = medianInProcessMs([&] { sink = sink + Codes::decode("CP932", sjis).size(); });
+    std::printf("\n%-26s %12s %12s %8s\n", "decoding (10 MiB)", "ours ms", "iconv ms", "iconv/ours");
+    std::printf("%-26s %12.1f %12.1f %8.2f\n", "Shift_JIS -> text", tables, iconv, iconv / tables);
 }
 
 // Returns false when a crowded shape runs slower than a tenth of ordinary text.
@@ -161,6 +174,7 @@ int main(int argc, char *argv[])
         const double theirs = medianMs(nkf, c.nkfArgs, c.file);
         std::printf("%-26s %12.1f %12.1f %8.2f\n", c.name, ours, theirs, theirs / ours);
     }
+    sjisDecoding(repeatTo(sjisSample(), size));
     QFile mail(jisFile);
     mail.open(QIODevice::ReadOnly);
     return crowdedShapes(mail.readAll()) ? 0 : 1;
