@@ -2,6 +2,7 @@
 #include "HtmlText.h"
 #include "MimeMails.h"
 #include "MimeView.h"
+#include "RawMail.h"
 
 #include <QTest>
 
@@ -11,6 +12,73 @@ namespace {
 QByteArray wire(QByteArray maildir)
 {
     return maildir.replace("\n", "\r\n");
+}
+
+// The mail up to and with its first empty line; empty when its header never ends.
+QByteArray headerBlock(const QByteArray &mail)
+{
+    for (qsizetype pos = 0; pos < mail.size();) {
+        const qsizetype end = mail.indexOf('\n', pos) + 1;
+        if (end == 0)
+            break;
+        const QByteArrayView line = QByteArrayView(mail).sliced(pos, end - pos);
+        if (line == "\r\n" || line == "\n")
+            return mail.left(end);
+        pos = end;
+    }
+    return QByteArray();
+}
+
+// Header shapes, each with a body that would read differently if it counted.
+void headerShapes()
+{
+    QTest::addColumn<QByteArray>("mail");
+    QTest::addColumn<bool>("applies");
+    const QByteArray b64 = "\r\n44GC\r\n";
+    QTest::newRow("no MIME headers") << QByteArray("From: a@x.jp\r\nSubject: s\r\n\r\nplain\r\n") << false;
+    QTest::newRow("ISO-2022-JP text/plain 7bit") << wire(MimeIso2022Jp7bit) << false;
+    QTest::newRow("text/plain 8bit") << QByteArray("Content-Type: text/plain; charset=UTF-8\r\n"
+                                                   "Content-Transfer-Encoding: 8bit\r\n\r\n\xe3\x81\x82\r\n")
+                                     << false;
+    QTest::newRow("text/plain base64") << wire(MimeUtf8Base64) << true;
+    QTest::newRow("text/plain quoted-printable") << wire(MimeUtf8QpSoftBreak) << true;
+    QTest::newRow("text/plain uuencode")
+        << QByteArray("Content-Type: text/plain\r\nContent-Transfer-Encoding: x-uuencode\r\n\r\nbegin 644 a\r\n")
+        << true;
+    QTest::newRow("encoding in capitals, names in any case")
+        << QByteArray("CONTENT-TYPE: TEXT/PLAIN\r\ncontent-transfer-encoding: BASE64\r\n") + b64 << true;
+    QTest::newRow("text/html 7bit") << wire(MimeHtmlOnly) << true;
+    QTest::newRow("multipart/mixed") << wire(MimeMixedTwoAttachments) << true;
+    QTest::newRow("multipart/alternative") << wire(MimeAlternative) << true;
+    QTest::newRow("message/rfc822 root")
+        << QByteArray("Content-Type: message/rfc822\r\n\r\nSubject: inner\r\n\r\nx\r\n") << true;
+    QTest::newRow("folded Content-Type line")
+        << QByteArray("Subject: s\r\nContent-Type:\r\n multipart/mixed;\r\n\tboundary=b\r\n\r\n--b\r\n\r\nx\r\n--b--\r\n")
+        << true;
+    QTest::newRow("folded Content-Transfer-Encoding line")
+        << QByteArray("Content-Type: text/plain\r\nContent-Transfer-Encoding:\r\n base64\r\n") + b64 << true;
+    QTest::newRow("folded text/plain 7bit") << QByteArray("Content-Type: text/plain;\r\n charset=ISO-2022-JP\r\n\r\nx\r\n")
+                                            << false;
+    QTest::newRow("bare LF line ends") << MimeUtf8Base64 << true;
+    QTest::newRow("bare LF, no MIME") << QByteArray("Subject: s\n\nContent-Type: multipart/mixed\n") << false;
+    QTest::newRow("MIME headers in the body only")
+        << QByteArray("Subject: s\r\n\r\nContent-Type: text/plain\r\nContent-Transfer-Encoding: base64\r\n") + b64
+        << false;
+    QTest::newRow("mail that begins with its empty line") << QByteArray("\r\nContent-Type: text/html\r\n") << false;
+    QTest::newRow("first line no header: nothing to read")
+        << QByteArray("not a header\r\nContent-Type: text/html\r\n\r\n<p>x</p>\r\n") << false;
+    QTest::newRow("line that is no header among the headers is passed over")
+        << QByteArray("Subject: s\r\nnot a header\r\nContent-Type: text/html\r\n\r\n<p>x</p>\r\n") << true;
+    QTest::newRow("blank-only line continues the header")
+        << QByteArray("Subject: s\r\n \r\nContent-Type: text/html\r\n\r\n<p>x</p>\r\n") << true;
+    QTest::newRow("CR CR LF is no empty line")
+        << QByteArray("Subject: s\r\n\r\r\nContent-Type: text/html\r\n\r\n<p>x</p>\r\n") << true;
+    QTest::newRow("the last of two Content-Types counts")
+        << QByteArray("Content-Type: text/plain\r\nContent-Type: text/html\r\n\r\nx\r\n") << true;
+    QTest::newRow("mbox From line before the header")
+        << QByteArray("From a@x.jp Sun Dec 20 10:00:00 2026\r\nContent-Type: text/html\r\n\r\n<p>x</p>\r\n") << true;
+    QTest::newRow("NUL inside the Content-Type")
+        << QByteArray("Content-Type: text/ht\0ml\r\n\r\nx\r\n", 31) << true;
 }
 
 QByteArray bytes256()
@@ -76,6 +144,58 @@ private slots:
         for (int i = 0; i < view.attachments.size(); ++i)
             lines << AttachmentLine(i + 1, view.attachments[i]);
         QCOMPARE(lines, attachmentLines);
+    }
+
+    // The header block alone decides as BuildMimeView decides on the whole mail.
+    void mimeViewAppliesAsTheWholeMailDecides_data() { headerShapes(); }
+    void mimeViewAppliesAsTheWholeMailDecides()
+    {
+        QFETCH(QByteArray, mail);
+        QFETCH(bool, applies);
+        const QByteArray header = headerBlock(mail);
+        QVERIFY(!header.isEmpty());
+        QCOMPARE(MimeViewApplies(header), applies);
+        QCOMPARE(BuildMimeView(mail).readable, applies);
+    }
+
+    // Fed cut in two at every place (the empty line may begin the second piece, or be cut
+    // between its CR and LF), and byte by byte: a plain mail keeps nothing once its header
+    // block has come, any other keeps every byte.
+    void rawMailKeepsOnlyWhatTheMimeViewNeeds_data() { headerShapes(); }
+    void rawMailKeepsOnlyWhatTheMimeViewNeeds()
+    {
+        QFETCH(QByteArray, mail);
+        QFETCH(bool, applies);
+        QList<QList<QByteArray>> feeds;
+        for (qsizetype cut = 0; cut <= mail.size(); ++cut)
+            feeds.append({mail.left(cut), mail.mid(cut)});
+        QList<QByteArray> single;
+        for (char c : mail)
+            single.append(QByteArray(1, c));
+        feeds.append(single);
+        const qsizetype headerSize = headerBlock(mail).size();
+        for (const QList<QByteArray> &pieces : feeds) {
+            RawMail raw;
+            qsizetype fed = 0;
+            for (const QByteArray &piece : pieces) {
+                raw.Add(piece);
+                fed += piece.size();
+                const bool headerCame = fed >= headerSize;
+                QCOMPARE(raw.Plain(), headerCame && !applies);
+                QCOMPARE(raw.Bytes(), raw.Plain() ? QByteArray() : mail.left(fed));
+            }
+            QVERIFY(!raw.TooLarge());
+        }
+    }
+
+    void rawMailWithoutHeaderEndIsKeptWhole()
+    {
+        const QByteArray cut = "Subject: s\r\nContent-Type: text/plain\r\nX-Long: ";
+        RawMail raw;
+        raw.Add(cut);
+        raw.Add("\r");
+        QVERIFY(!raw.Plain());
+        QCOMPARE(raw.Bytes(), cut + "\r");
     }
 
     void htmlReadsAsText_data()

@@ -311,7 +311,28 @@ bool needsDecoding(GMimeObject *root)
            || encoding == GMIME_CONTENT_ENCODING_UUENCODE;
 }
 
+GPtr<GMimeMessage> parseMessage(const QByteArray &mail)
+{
+    initGMime();
+    GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(mail.constData(), size_t(mail.size())));
+    GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
+    return GPtr<GMimeMessage>(g_mime_parser_construct_message(parser.get(), nullptr));
+}
+
 } // namespace
+
+bool MimeViewApplies(const QByteArray &headerBlock)
+{
+    // GMime reads the header block alone exactly as it reads it in front of the body, and
+    // the root part's type and transfer encoding come from the header alone.
+    try {
+        GPtr<GMimeMessage> message = parseMessage(headerBlock);
+        return message && needsDecoding(g_mime_message_get_mime_part(message.get()));
+    } catch (const std::exception &) {
+        return true;  // undecided: the whole mail decides, as it always did
+    }
+}
 
 MimeView BuildMimeView(const QByteArray &mail)
 {
@@ -319,11 +340,7 @@ MimeView BuildMimeView(const QByteArray &mail)
         return MimeView();
     Walker walker{mail, {}};
     try {
-        initGMime();
-        GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(mail.constData(), size_t(mail.size())));
-        GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
-        g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
-        GPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
+        GPtr<GMimeMessage> message = parseMessage(mail);
         if (!message)
             return walker.view;
         GMimeObject *root = g_mime_message_get_mime_part(message.get());

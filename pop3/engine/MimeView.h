@@ -34,6 +34,9 @@ struct MimeView {
 inline constexpr qsizetype MaxMimeMailBytes = 64 * 1024 * 1024;
 
 MimeView BuildMimeView(const QByteArray &mail);
+// Whether BuildMimeView can give a mail with this header block a readable view, decided
+// from the header alone: `headerBlock` is the mail up to and with its first empty line.
+bool MimeViewApplies(const QByteArray &headerBlock);
 
 // The line that stands for attachment `number` (from 1) in the readable text.
 QString AttachmentLine(int number, const MimeAttachment &attachment);

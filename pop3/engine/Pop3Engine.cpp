@@ -3,7 +3,6 @@
 #include "Codes.h"
 #include "ConnectionWait.h"
 #include "EventWait.h"
-#include "MimeView.h"
 #include "ModPOP3.h"
 #include "NumberText.h"
 #include "ProgramEnd.h"
@@ -321,7 +320,7 @@ void Pop3Engine::beginAnswer(QByteArray status)
     const QString text = view_->DecodeReceived(status);
     answerCommand_ = multiLineCommand_;
     if (answerCommand_ == CmdRetr)
-        Fetched = FetchedMail{text, {}, false, false};
+        Fetched = FetchedMail{text, {}, false};
     if (answerCommand_ == CmdList)
         view_->AppendLog(text);
     else
@@ -340,7 +339,7 @@ void Pop3Engine::answerLines(const QByteArray &lines)
         return;
     }
     if (answerCommand_ == CmdRetr)
-        keepRetrText(lines);
+        Fetched.raw.Add(lines);
     mailText_.Add(lines);
     if (answerCommand_ == CmdRetr && !lines.isEmpty())
         RetrDataArrived = true;
@@ -352,23 +351,11 @@ void Pop3Engine::endAnswer()
         mailText_.End();
         if (answerCommand_ == CmdRetr) {
             Fetched.head += mailText_.ShownHeader();
-            Fetched.complete = !Fetched.tooLarge;
+            Fetched.complete = !Fetched.raw.TooLarge();
         }
         QByteArray closing(".\r\n");
         view_->AppendBody(view_->DecodeReceived(closing));
     }
     answerOpen_ = false;
     PendingCommand = CmdNone;
-}
-
-void Pop3Engine::keepRetrText(const QByteArray &text)
-{
-    // The raw mail text for the MIME view, as long as it stays within its bound.
-    if (Fetched.tooLarge)
-        return;
-    Fetched.tooLarge = Fetched.bytes.size() + text.size() > MaxMimeMailBytes;
-    if (Fetched.tooLarge)
-        Fetched.bytes = QByteArray();
-    else
-        Fetched.bytes += text;
 }

@@ -36,6 +36,7 @@
 #include "EngineView.h"
 #include "MailText.h"
 #include "Pop3AnswerReader.h"
+#include "RawMail.h"
 #include "SocketControl.h"
 
 #include <QByteArray>
@@ -113,14 +114,13 @@ public:
     // Closes the socket and clears its host and ports.
     void ResetSocket();
 
-    // The mail text of the last RETR answer (byte-stuffing undone) and what the
-    // body box showed of its status line and header block; complete once the
-    // "." line has arrived, unless the mail outgrew MaxMimeMailBytes.
+    // The raw mail text of the last RETR answer, as far as the MIME view needs it
+    // (RawMail), and what the body box showed of its status line and header block;
+    // complete once the "." line has arrived, unless the mail outgrew MaxMimeMailBytes.
     struct FetchedMail {
         QString head;
-        QByteArray bytes;
+        RawMail raw;
         bool complete = false;
-        bool tooLarge = false;
     };
     FetchedMail Fetched;
 
@@ -146,7 +146,6 @@ private:
     void beginAnswer(QByteArray status);
     void answerLines(const QByteArray &lines);
     void endAnswer();
-    void keepRetrText(const QByteArray &text);
     // Waits until `done`, the end of the connection or the time-out; throws WaitError.
     void waitFor(const std::function<bool()> &done, const QString &what);
     // Ends the session: the server is out of step.

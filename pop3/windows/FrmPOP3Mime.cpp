@@ -22,9 +22,9 @@ void FrmPOP3::ShowFetchedMail()
     ForgetMailView();
     Pop3Engine::FetchedMail fetched = std::move(Engine->Fetched);
     Engine->Fetched = Pop3Engine::FetchedMail();
-    if (!fetched.complete)
+    if (!fetched.complete || fetched.raw.Plain())
         return;
-    MimeView view = BuildMimeView(fetched.bytes);
+    MimeView view = BuildMimeView(fetched.raw.Bytes());
     if (!view.readable)
         return;
     Mail.hasView = true;
