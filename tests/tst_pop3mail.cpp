@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -285,6 +286,64 @@ private slots:
         QVERIFY(f.window->BtnGetHead2());  // waits beyond the one-second grace of old
         QCOMPARE(f.Body(), u"+OK\r\nFrom: a@x.jp\r\n\r\nfirst line\r\n.\r\n"_qs);
         QCOMPARE(f.window->LstHead->count(), 1);
+    }
+
+    // Sampled while the body streams in: a plain mail keeps no raw copy of itself once its
+    // header block has come (its empty line opening the next write); a MIME mail keeps
+    // every byte and gets its readable view at the end.
+    void onlyAMimeMailKeepsItsRawText_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("mime");
+        QTest::addColumn<QString>("shown");  // the body box after the header block
+        // こんにちは
+        QTest::newRow("ISO-2022-JP text/plain 7bit")
+            << QByteArray("Subject: jis\r\nContent-Type: text/plain; charset=ISO-2022-JP\r\n")
+            << QByteArray("\x1b$B$3$s$K$A$O\x1b(B\r\n") << false << u"こんにちは\r\n.\r\n"_qs;
+        QTest::newRow("no MIME at all") << QByteArray("Subject: plain\r\n") << QByteArray("just text\r\n") << false
+                                        << u"just text\r\n.\r\n"_qs;
+        // あい
+        QTest::newRow("UTF-8 text/plain base64")
+            << QByteArray("Subject: b64\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding:\r\n base64\r\n")
+            << QByteArray("44GC44GE\r\n") << true << u"あい\r\n.\r\n"_qs;
+    }
+    void onlyAMimeMailKeepsItsRawText()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, mime);
+        QFETCH(QString, shown);
+        ModPOP3::DecodeMime = true;
+        MailboxFixture f;
+        FakeServer::Script script = loggedIn(u"< LIST \n> +OK n messages:\n>> 1 240\\r\\n.\\r\\n\n< RETR 1"_qs);
+        script += {FakeServer::Step::send("+OK\r\n" + header), {FakeServer::Step::Pause, {}, 80},
+                   FakeServer::Step::send("\r\n" + body), {FakeServer::Step::Pause, {}, 300},
+                   FakeServer::Step::send(".\r\n")};
+        f.server.AddConnection(script);
+        f.Login(f.server.HostText());
+        f.window->BtnMail->click();
+        f.window->LstMail->setCurrentRow(1);
+        // The last sample inside the answer comes in the pause after the body.
+        QByteArray kept;
+        int samples = 0;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!f.window->Engine->InAnswer())
+                return;
+            kept = f.window->Engine->Fetched.raw.Bytes();
+            ++samples;
+        });
+        poll.start();
+        f.window->BtnGetHead->click();
+        poll.stop();
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY(samples > 10);
+        QCOMPARE(kept, mime ? header + "\r\n" + body : QByteArray());
+        QCOMPARE(f.window->Mail.hasView, mime);
+        const QString box = f.Body();
+        QCOMPARE(box.mid(box.indexOf(u"\r\n\r\n"_qs) + 4), shown);
     }
 
     void negativeAnswerAfterLoginIsLoggedAndShownOnce_data()
