@@ -125,12 +125,23 @@ void RatioTable::AddAim(const QString &what, double ours, double peer, double ai
     addRatio(what, ours, peer, aim, unit, "aim", worstAim_);
 }
 
+void RatioTable::addValue(const QString &what, double value, double bound, const QString &note, const char *kind,
+                          Worst &worst)
+{
+    std::printf("%-52s %-34s ratio %6.2f  %s <= %4.2f%s\n", qPrintable(what), qPrintable(note), value, kind, bound,
+                value <= bound ? "" : "  MISSED");
+    std::fflush(stdout);
+    worst.Take(what, value, bound, kind);
+}
+
 void RatioTable::AddValue(const QString &what, double value, double goal, const QString &note)
 {
-    std::printf("%-52s %-34s ratio %6.2f  goal <= %4.2f%s\n", qPrintable(what), qPrintable(note), value, goal,
-                value <= goal ? "" : "  MISSED");
-    std::fflush(stdout);
-    worst_.Take(what, value, goal, "goal");
+    addValue(what, value, goal, note, "goal", worst_);
+}
+
+void RatioTable::AddValueAim(const QString &what, double value, double aim, const QString &note)
+{
+    addValue(what, value, aim, note, "aim", worstAim_);
 }
 
 bool RatioTable::Close() const

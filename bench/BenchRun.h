@@ -38,6 +38,7 @@ public:
     void AddAim(const QString &what, double ours, double peer, double aim, const char *unit = "ms");
     // A figure without a peer (memory as a multiple of the mail): the value is the ratio.
     void AddValue(const QString &what, double value, double goal, const QString &note);
+    void AddValueAim(const QString &what, double value, double aim, const QString &note);
     // Prints the closing line; true when every figure met its goal.
     bool Close() const;
 
@@ -47,6 +48,7 @@ private:
         QString what;
         void Take(const QString &what, double value, double bound, const char *kind);
     };
+    void addValue(const QString &what, double value, double bound, const QString &note, const char *kind, Worst &worst);
     void addRatio(const QString &what, double ours, double peer, double bound, const char *unit, const char *kind,
                   Worst &worst);
     Worst worst_, worstAim_;
