@@ -429,6 +429,8 @@ private slots:
         QTest::newRow("no composed form") << u"ｱﾞﾅﾟ"_qs << u"ア゛ナ゜"_qs;
         QTest::newRow("punctuation and small kana") << u"｡｢｣､･ｯｰ"_qs << u"。「」、・ッー"_qs;
         QTest::newRow("other text kept") << u"山田 Taro ①"_qs << u"山田 Taro ①"_qs;
+        QTest::newRow("runs between other text") << u"前ｶﾞ中ﾊﾟ\r\nｿ後"_qs << u"前ガ中パ\r\nソ後"_qs;
+        QTest::newRow("a mark after a line end stays alone") << u"ｶ\r\nﾞ"_qs << u"カ\r\n゛"_qs;
     }
     void zenkaku()
     {

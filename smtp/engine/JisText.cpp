@@ -15,8 +15,11 @@ QString WidenKana(const QString &text)
     const auto halfWidth = [](QChar c) { return c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F; };
     QString runs;
     for (qsizetype i = 0; i < whole.size(); ++i)
-        if (halfWidth(whole[i]))
-            runs += (i > 0 && halfWidth(whole[i - 1]) ? QString() : QStringLiteral("\n")) + whole[i];
+        if (halfWidth(whole[i])) {
+            if (i == 0 || !halfWidth(whole[i - 1]))
+                runs += u'\n';
+            runs += whole[i];
+        }
     if (runs.isEmpty())
         return whole.toString();
     const QString widened = Codes::fromSjis(ToZenkakuKana(Codes::toSjis(runs)));
@@ -24,10 +27,13 @@ QString WidenKana(const QString &text)
     out.reserve(whole.size());
     qsizetype from = 1;  // past the line end before the first run
     for (qsizetype i = 0; i < whole.size();) {
-        if (!halfWidth(whole[i])) {
-            out += whole[i++];
-            continue;
-        }
+        // What lies between two runs goes across in one piece.
+        const qsizetype start = i;
+        while (i < whole.size() && !halfWidth(whole[i]))
+            ++i;
+        out += whole.sliced(start, i - start);
+        if (i == whole.size())
+            break;
         while (i < whole.size() && halfWidth(whole[i]))
             ++i;
         qsizetype to = widened.indexOf(u'\n', from);
