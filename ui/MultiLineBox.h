@@ -11,7 +11,7 @@
 //
 // Appends are gathered and written into the document in large runs: inserting
 // many small pieces costs far more than one large one. What is gathered goes
-// in once the event loop is idle for a moment, when it reaches FlushChars, and
+// in FlushDelayMs after the first of them came, when they reach FlushChars, and
 // before anything reads or replaces the text or the user types or pastes, so
 // the text read back is always exact.
 #pragma once
@@ -46,7 +46,8 @@ public:
 
     // Gathered appends beyond this many characters go in at once.
     static constexpr qsizetype FlushChars = 1024 * 1024;
-    // How long gathered appends may wait for more.
+    // How long gathered appends may wait for more: a stream of text is
+    // repainted ten times a second, which is what the eye follows anyway.
     static constexpr int FlushDelayMs = 100;
 
 protected:
