@@ -3,10 +3,8 @@
 #include "LineBlockLayout.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QScrollBar>
 #include <QStyleHints>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -186,19 +184,18 @@ void MultiLineBox::insertFromMimeData(const QMimeData *source)
 
 void MultiLineBox::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    lastDoubleClickMs_ = QDateTime::currentMSecsSinceEpoch();
+    lastDoubleClick_.start();
     lastDoubleClickAt_ = event->position().toPoint();
     QPlainTextEdit::mouseDoubleClickEvent(event);
 }
 
 void MultiLineBox::mousePressEvent(QMouseEvent *event)
 {
-    const bool third = lastDoubleClickMs_ >= 0 && event->button() == Qt::LeftButton
-                       && QDateTime::currentMSecsSinceEpoch() - lastDoubleClickMs_
-                              < QGuiApplication::styleHints()->mouseDoubleClickInterval()
+    const bool third = lastDoubleClick_.isValid() && event->button() == Qt::LeftButton
+                       && !lastDoubleClick_.hasExpired(QGuiApplication::styleHints()->mouseDoubleClickInterval())
                        && (event->position().toPoint() - lastDoubleClickAt_).manhattanLength()
                               < QApplication::startDragDistance();
-    lastDoubleClickMs_ = -1;
+    lastDoubleClick_.invalidate();
     if (!third) {
         QPlainTextEdit::mousePressEvent(event);
         return;

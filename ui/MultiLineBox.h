@@ -16,6 +16,7 @@
 // the text read back is always exact.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -74,6 +75,6 @@ private:
     QTimer *flushTimer_;
     LineState state_;  // of the text set and appended, where the next append goes on
     mutable bool caretToEnd_ = false;  // the caret goes to the end with the gathered appends
-    qint64 lastDoubleClickMs_ = -1;
+    QElapsedTimer lastDoubleClick_;  // since the last double click; invalid after the next press
     QPoint lastDoubleClickAt_;
 };
