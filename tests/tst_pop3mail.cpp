@@ -573,13 +573,22 @@ private slots:
                "< TOP 4 1\n>> +OK\\r\\nFrom: a@x.jp\\r\\nsubject: Big Sale\\r\\n\\r\\nx\\r\\n.\\r\\n"_qs
             << u"Subject: Sale"_qs << QString() << u"Subject: に Sale を含むメイルをチェックします"_qs
             << QStringList{u"ﾒｲﾙ一覧"_qs, u"1 100 !"_qs, u"2 200 *"_qs, u"3 300"_qs, u"4 400 !"_qs};
-        // The value box emptied: every text holds the empty text, yet it names nothing to look for.
-        QTest::newRow("empty value matches nothing")
-            << u"< LIST \n> +OK n messages:\n>> 1 100\\r\\n2 200\\r\\n.\\r\\n\n"
-               "< TOP 1 1\n>> +OK\\r\\nTo: \\r\\n\\r\\nx\\r\\n.\\r\\n\n"
-               "< TOP 2 1\n>> +OK\\r\\nTo: b@x.jp\\r\\n\\r\\nx\\r\\n.\\r\\n"_qs
-            << u"To: b@x.jp"_qs << u""_qs << u"To: に  を含むメイルをチェックします"_qs
-            << QStringList{u"ﾒｲﾙ一覧"_qs, u"1 100"_qs, u"2 200"_qs};
+        // An empty Subject: is listed as the bare name, without a blank: mail 2 follows
+        // a matching mail, mail 5's empty Subject: a From: line holding the value.
+        const QString subjects =
+            u"< LIST \n> +OK n messages:\n>> 1 100\\r\\n2 200\\r\\n3 300\\r\\n4 400\\r\\n5 500\\r\\n6 600\\r\\n.\\r\\n\n"
+            "< TOP 1 1\n>> +OK\\r\\nSubject: Sale now\\r\\n\\r\\nx\\r\\n.\\r\\n\n"
+            "< TOP 2 1\n>> +OK\\r\\nSubject: \\r\\n\\r\\nx\\r\\n.\\r\\n\n"
+            "< TOP 3 1\n>> +OK\\r\\nFrom: a@x.jp\\r\\n\\r\\nx\\r\\n.\\r\\n\n"
+            "< TOP 4 1\n>> +OK\\r\\nsubject: other\\r\\n\\r\\nx\\r\\n.\\r\\n\n"
+            "< TOP 5 1\n>> +OK\\r\\nFrom: Sale <s@x.jp>\\r\\nSubject:\\r\\n\\r\\nx\\r\\n.\\r\\n\n"
+            "< TOP 6 1\n>> +OK\\r\\nSubject:Sale\\r\\n\\r\\nx\\r\\n.\\r\\n"_qs;
+        QTest::newRow("empty value marks the mails whose header has a value")
+            << subjects << u"Subject: Sale"_qs << u""_qs << u"Subject: に  を含むメイルをチェックします"_qs
+            << QStringList{u"ﾒｲﾙ一覧"_qs, u"1 100 !"_qs, u"2 200"_qs, u"3 300"_qs, u"4 400 !"_qs, u"5 500"_qs, u"6 600 !"_qs};
+        QTest::newRow("a value is looked for in each mail's own line")
+            << subjects << u"Subject: Sale"_qs << QString() << u"Subject: に Sale を含むメイルをチェックします"_qs
+            << QStringList{u"ﾒｲﾙ一覧"_qs, u"1 100 !"_qs, u"2 200"_qs, u"3 300"_qs, u"4 400"_qs, u"5 500"_qs, u"6 600 !"_qs};
     }
     void headerConditionPass()
     {
