@@ -426,6 +426,69 @@ private slots:
         QCOMPARE(list->item(1)->text(), u"1 240"_qs);  // and nothing marked
     }
 
+    void enterInTheMailListFetches_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("row");  // the line Enter is pressed on
+        QTest::newRow("Return on a mail line") << int(Qt::Key_Return) << int(Qt::NoModifier) << 2;
+        QTest::newRow("keypad Enter on a mail line") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 2;
+        QTest::newRow("Return on the heading") << int(Qt::Key_Return) << int(Qt::NoModifier) << 0;
+    }
+    void enterInTheMailListFetches()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, row);
+        MailboxFixture f;
+        openMailList(f, u"1 100\\r\\n2 200\\r\\n.\\r\\n"_qs,
+                     row > 0 ? u"< RETR 2\n>> +OK 30 octets\\r\\nSubject: two\\r\\n\\r\\nbody\\r\\n.\\r\\n"_qs : QString());
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QListWidget *list = f.window->LstMail;
+        list->setCurrentRow(row);
+        list->setFocus();
+        QTRY_VERIFY(list->hasFocus());
+        QStringList dialogs;  // the login dialog, were the default button pressed
+        Prompts::SetModalRunner([&](QDialog *d) { dialogs << d->objectName(); return 0; });
+        QTest::keyClick(list, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        Prompts::SetModalRunner(nullptr);
+        QCOMPARE(dialogs, QStringList());
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY(f.server.Finished());
+        QVERIFY(f.LoggedIn());
+        QStringList lines;
+        for (int i = 0; i < list->count(); ++i)
+            lines << list->item(i)->text();
+        QCOMPARE(lines, (QStringList{u"ﾒｲﾙ一覧"_qs, u"1 100"_qs, u"2 200"_qs}));
+        if (row > 0) {
+            QCOMPARE(f.server.ReceivedLines().mid(4), QStringList{u"RETR 2"_qs});
+            QCOMPARE(f.env.BoxTexts(), QStringList());
+            QVERIFY(f.Body().contains(u"Subject: two\r\n\r\nbody\r\n"_qs));
+            QCOMPARE(f.window->LstHead->item(0)->text(), u"Subject: two"_qs);
+        } else {
+            QCOMPARE(f.server.ReceivedLines().size(), 4);  // USER, PASS, STAT, LIST: nothing more was sent
+            QCOMPARE(f.env.BoxTexts(), QStringList{u"左側のリストボックスで、どれか一つ、メイルを選択してね"_qs});
+        }
+    }
+
+    void doubleClickInTheMailListRunsTheToPass()
+    {
+        MailboxFixture f;
+        openMailList(f, u"1 100\\r\\n.\\r\\n"_qs, u"< TOP 1 1\n>> +OK\\r\\nTo: one@x.jp\\r\\n\\r\\n.\\r\\n"_qs);
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QListWidget *list = f.window->LstMail;
+        const QPoint at = list->visualItemRect(list->item(1)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);  // a double-click's first click
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY(f.server.Finished());
+        QCOMPARE(f.server.ReceivedLines().mid(4), QStringList{u"TOP 1 1"_qs});  // the pass's header fetch, no RETR
+        QCOMPARE(f.env.BoxTexts(), QStringList{u"To: の内容をチェックします"_qs});
+        QCOMPARE(list->item(1)->text(), u"1 100 one@x.jp"_qs);
+    }
+
     void fileErrorEndsTheProcedureCleanly_data()
     {
         QTest::addColumn<QString>("procedure");
