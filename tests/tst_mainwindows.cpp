@@ -259,7 +259,8 @@ private slots:
         QTest::addColumn<QString>("pressed");  // the button Enter presses, empty for none
         QTest::newRow("main window, on the mail-list button") << u"FrmPOP3"_qs << u"BtnMail"_qs << u"BtnMail"_qs;
         QTest::newRow("main window, on the clear button") << u"FrmPOP3"_qs << u"BtnEdtCls"_qs << u"BtnEdtCls"_qs;
-        QTest::newRow("main window, in the mail list: the default") << u"FrmPOP3"_qs << u"LstMail"_qs << u"BtnLogIn"_qs;
+        QTest::newRow("main window, in the mail list: the fetch button") << u"FrmPOP3"_qs << u"LstMail"_qs << u"BtnGetHead"_qs;
+        QTest::newRow("main window, in the header list: the default") << u"FrmPOP3"_qs << u"LstHead"_qs << u"BtnLogIn"_qs;
         QTest::newRow("login dialog, on Cancel") << u"FrmLogin"_qs << u"BtnEnd"_qs << u"BtnEnd"_qs;
         QTest::newRow("login dialog, in the password box: the default") << u"FrmLogin"_qs << u"EdtPass"_qs << u"BtnOK"_qs;
         QTest::newRow("header dialog, in the value box: the default") << u"FrmHead"_qs << u"EdtAtai"_qs << u"BtnOK"_qs;

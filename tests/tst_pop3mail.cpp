@@ -426,6 +426,69 @@ private slots:
         QCOMPARE(list->item(1)->text(), u"1 240"_qs);  // and nothing marked
     }
 
+    void enterInTheMailListFetches_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("row");  // the line Enter is pressed on
+        QTest::newRow("Return on a mail line") << int(Qt::Key_Return) << int(Qt::NoModifier) << 2;
+        QTest::newRow("keypad Enter on a mail line") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 2;
+        QTest::newRow("Return on the heading") << int(Qt::Key_Return) << int(Qt::NoModifier) << 0;
+    }
+    void enterInTheMailListFetches()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, row);
+        MailboxFixture f;
+        openMailList(f, u"1 100\\r\\n2 200\\r\\n.\\r\\n"_qs,
+                     row > 0 ? u"< RETR 2\n>> +OK 30 octets\\r\\nSubject: two\\r\\n\\r\\nbody\\r\\n.\\r\\n"_qs : QString());
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QListWidget *list = f.window->LstMail;
+        list->setCurrentRow(row);
+        list->setFocus();
+        QTRY_VERIFY(list->hasFocus());
+        QStringList dialogs;  // the login dialog, were the default button pressed
+        Prompts::SetModalRunner([&](QDialog *d) { dialogs << d->objectName(); return 0; });
+        QTest::keyClick(list, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        Prompts::SetModalRunner(nullptr);
+        QCOMPARE(dialogs, QStringList());
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY(f.server.Finished());
+        QVERIFY(f.LoggedIn());
+        QStringList lines;
+        for (int i = 0; i < list->count(); ++i)
+            lines << list->item(i)->text();
+        QCOMPARE(lines, (QStringList{u"ﾒｲﾙ一覧"_qs, u"1 100"_qs, u"2 200"_qs}));
+        if (row > 0) {
+            QCOMPARE(f.server.ReceivedLines().mid(4), QStringList{u"RETR 2"_qs});
+            QCOMPARE(f.env.BoxTexts(), QStringList());
+            QVERIFY(f.Body().contains(u"Subject: two\r\n\r\nbody\r\n"_qs));
+            QCOMPARE(f.window->LstHead->item(0)->text(), u"Subject: two"_qs);
+        } else {
+            QCOMPARE(f.server.ReceivedLines().size(), 4);  // USER, PASS, STAT, LIST: nothing more was sent
+            QCOMPARE(f.env.BoxTexts(), QStringList{u"左側のリストボックスで、どれか一つ、メイルを選択してね"_qs});
+        }
+    }
+
+    void doubleClickInTheMailListRunsTheToPass()
+    {
+        MailboxFixture f;
+        openMailList(f, u"1 100\\r\\n.\\r\\n"_qs, u"< TOP 1 1\n>> +OK\\r\\nTo: one@x.jp\\r\\n\\r\\n.\\r\\n"_qs);
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QListWidget *list = f.window->LstMail;
+        const QPoint at = list->visualItemRect(list->item(1)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);  // a double-click's first click
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY(f.server.Finished());
+        QCOMPARE(f.server.ReceivedLines().mid(4), QStringList{u"TOP 1 1"_qs});  // the pass's header fetch, no RETR
+        QCOMPARE(f.env.BoxTexts(), QStringList{u"To: の内容をチェックします"_qs});
+        QCOMPARE(list->item(1)->text(), u"1 100 one@x.jp"_qs);
+    }
+
     void fileErrorEndsTheProcedureCleanly_data()
     {
         QTest::addColumn<QString>("procedure");
@@ -573,13 +636,22 @@ private slots:
                "< TOP 4 1\n>> +OK\\r\\nFrom: a@x.jp\\r\\nsubject: Big Sale\\r\\n\\r\\nx\\r\\n.\\r\\n"_qs
             << u"Subject: Sale"_qs << QString() << u"Subject: に Sale を含むメイルをチェックします"_qs
             << QStringList{u"ﾒｲﾙ一覧"_qs, u"1 100 !"_qs, u"2 200 *"_qs, u"3 300"_qs, u"4 400 !"_qs};
-        // The value box emptied: every text holds the empty text, yet it names nothing to look for.
-        QTest::newRow("empty value matches nothing")
-            << u"< LIST \n> +OK n messages:\n>> 1 100\\r\\n2 200\\r\\n.\\r\\n\n"
-               "< TOP 1 1\n>> +OK\\r\\nTo: \\r\\n\\r\\nx\\r\\n.\\r\\n\n"
-               "< TOP 2 1\n>> +OK\\r\\nTo: b@x.jp\\r\\n\\r\\nx\\r\\n.\\r\\n"_qs
-            << u"To: b@x.jp"_qs << u""_qs << u"To: に  を含むメイルをチェックします"_qs
-            << QStringList{u"ﾒｲﾙ一覧"_qs, u"1 100"_qs, u"2 200"_qs};
+        // An empty Subject: is listed as the bare name, without a blank: mail 2 follows
+        // a matching mail, mail 5's empty Subject: a From: line holding the value.
+        const QString subjects =
+            u"< LIST \n> +OK n messages:\n>> 1 100\\r\\n2 200\\r\\n3 300\\r\\n4 400\\r\\n5 500\\r\\n6 600\\r\\n.\\r\\n\n"
+            "< TOP 1 1\n>> +OK\\r\\nSubject: Sale now\\r\\n\\r\\nx\\r\\n.\\r\\n\n"
+            "< TOP 2 1\n>> +OK\\r\\nSubject: \\r\\n\\r\\nx\\r\\n.\\r\\n\n"
+            "< TOP 3 1\n>> +OK\\r\\nFrom: a@x.jp\\r\\n\\r\\nx\\r\\n.\\r\\n\n"
+            "< TOP 4 1\n>> +OK\\r\\nsubject: other\\r\\n\\r\\nx\\r\\n.\\r\\n\n"
+            "< TOP 5 1\n>> +OK\\r\\nFrom: Sale <s@x.jp>\\r\\nSubject:\\r\\n\\r\\nx\\r\\n.\\r\\n\n"
+            "< TOP 6 1\n>> +OK\\r\\nSubject:Sale\\r\\n\\r\\nx\\r\\n.\\r\\n"_qs;
+        QTest::newRow("empty value marks the mails whose header has a value")
+            << subjects << u"Subject: Sale"_qs << u""_qs << u"Subject: に  を含むメイルをチェックします"_qs
+            << QStringList{u"ﾒｲﾙ一覧"_qs, u"1 100 !"_qs, u"2 200"_qs, u"3 300"_qs, u"4 400 !"_qs, u"5 500"_qs, u"6 600 !"_qs};
+        QTest::newRow("a value is looked for in each mail's own line")
+            << subjects << u"Subject: Sale"_qs << QString() << u"Subject: に Sale を含むメイルをチェックします"_qs
+            << QStringList{u"ﾒｲﾙ一覧"_qs, u"1 100 !"_qs, u"2 200"_qs, u"3 300"_qs, u"4 400"_qs, u"5 500"_qs, u"6 600 !"_qs};
     }
     void headerConditionPass()
     {

@@ -8,6 +8,15 @@ namespace Controls {
 
 namespace {
 
+bool isPlainEnter(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier;
+}
+
 // Enter on a focused button presses that button. Without auto-default Qt would
 // hand the key on to the window, which presses its default button instead.
 class EnterPressesFocusedButton : public QObject {
@@ -16,15 +25,26 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || mods != Qt::NoModifier)
+        if (!isPlainEnter(event))
             return false;
         static_cast<QPushButton *>(watched)->click();  // a disabled button does nothing
         return true;
     }
+};
+
+class EnterRunsAction : public QObject {
+public:
+    EnterRunsAction(QObject *parent, std::function<void()> action) : QObject(parent), action_(std::move(action)) {}
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (!isPlainEnter(event))
+            return false;
+        action_();
+        return true;
+    }
+private:
+    std::function<void()> action_;
 };
 
 template <typename Control>
@@ -78,6 +98,11 @@ QPushButton *Button(QWidget *parent, const QString &name, const QString &caption
     button->setAutoDefault(false);
     button->installEventFilter(new EnterPressesFocusedButton(button));
     return button;
+}
+
+void OnEnter(QWidget *control, std::function<void()> action)
+{
+    control->installEventFilter(new EnterRunsAction(control, std::move(action)));
 }
 
 } // namespace Controls

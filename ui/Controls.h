@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <functional>
 #include <optional>
 
 namespace Controls {
@@ -31,5 +32,8 @@ QComboBox *ComboBox(QWidget *parent, const QString &name, Twips at, std::optiona
 // Enter presses it while it has the focus.
 QPushButton *Button(QWidget *parent, const QString &name, const QString &caption, Twips at,
                     std::optional<QFont> font = std::nullopt);
+// Enter (or the keypad's Enter) without modifiers in `control` runs `action` and
+// goes no further: the window's default button does not get it.
+void OnEnter(QWidget *control, std::function<void()> action);
 
 } // namespace Controls

@@ -75,6 +75,9 @@ void FrmPOP3::buildControls()
     connect(BtnDel, &QPushButton::clicked, this, &FrmPOP3::BtnDel_Click);
     connect(LstHead, &QListWidget::itemDoubleClicked, this, &FrmPOP3::LstHead_DblClick);
     connect(LstMail, &QListWidget::itemDoubleClicked, this, &FrmPOP3::LstMail_DblClick);
+    // Enter on a mail line fetches that mail, as the fetch button does (on the
+    // heading line, its selection message); the default button would log out.
+    OnEnter(LstMail, [this] { BtnGetHead->click(); });
     connect(BtnLogOut, &QPushButton::clicked, this, &FrmPOP3::BtnLogOut_Click);
     connect(BtnEnd, &QPushButton::clicked, this, &FrmPOP3::BtnEnd_Click);
     EdtBun->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -266,9 +266,15 @@ void FrmPOP3::LstHead_DblClick()
     if (!Prompts::Ask(this, name + QStringLiteral(" に ") + value + QStringLiteral(" を含むメイルをチェックします"),
                       Prompts::Icon::Information, true))
         return;
-    runCheckPass([&](const QString &headerLine, const QString &, const QString &hv) {
-        // An empty value matches nothing (every text "contains" the empty one).
-        if (value.isEmpty() || headerLine.left(name.size()).toUpper() != name.toUpper() || !hv.contains(value))
+    runCheckPass([&](const QString &headerLine, const QString &, const QString &) {
+        if (headerLine.left(name.size()).toUpper() != name.toUpper())
+            return false;
+        // The value is what follows the name on this very line. An empty Subject:
+        // is listed as the bare name, with no blank to split at: the value of an
+        // earlier line or mail must not stand in for it. An empty condition
+        // therefore marks the mails whose header of that name has a value at all.
+        const QString own = TrimSpaces(headerLine.mid(name.size()));
+        if (own.isEmpty() || !own.contains(value))
             return false;
         CheckMail();
         return true;
