@@ -12,11 +12,13 @@
 # before is left as it was.
 set -euo pipefail
 
-# Servers and Python for the demo; the Mincho font the windows use; Qt's
+# Servers and Python for the demo; the Mincho font the windows use and the
+# Noto fonts that draw what it lacks (𠮷, Hangul, Chinese, emoji); Qt's
 # Japanese texts (message box buttons read はい / いいえ); qtkeychain-qt6-dev and
 # libsecret-1-0 for the remembered SMTP password in the desktop's secret store;
 # GMime for the MIME view of fetched mails.
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev fonts-ipafont-mincho
+          fonts-noto-cjk fonts-noto-color-emoji
           qt6-translations-l10n dovecot-pop3d python3 python3-aiosmtpd qtkeychain-qt6-dev libsecret-1-0
           libgmime-3.0-dev)
 if [[ "${1:-}" == "--test" ]]; then
