@@ -26,8 +26,10 @@ void checkBox(const MultiLineBox &box, const QString &text)
 {
     QCOMPARE(box.Text(), text);
     QCOMPARE(box.Length(), text.size());
-    for (QTextBlock b = box.document()->firstBlock(); b.isValid(); b = b.next())
+    for (QTextBlock b = box.document()->firstBlock(); b.isValid(); b = b.next()) {
         QVERIFY2(LineBlockLayout::Separators(b) < 2 * LineBlockLayout::LinesPerBlock, qPrintable(b.text().left(20)));
+        QCOMPARE(LineBlockLayout::Separators(b), int(b.text().count(QChar::LineSeparator)));
+    }
 }
 
 } // namespace
@@ -167,6 +169,39 @@ private slots:
         QCOMPARE(expected.count(u"\r\n"_qs), 199);
         box.AppendText(u"末尾\r\n"_qs);
         checkBox(box, expected + u"末尾\r\n"_qs);
+    }
+
+    void enterInsideABlockCountsBothHalves_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::newRow("first line of a block") << 0;
+        QTest::newRow("middle of a block") << 30;
+        QTest::newRow("last line of a block") << LineBlockLayout::LinesPerBlock - 1;
+    }
+    void enterInsideABlockCountsBothHalves()
+    {
+        QFETCH(int, line);
+        MultiLineBox box;
+        box.resize(300, 200);
+        box.show();
+        box.setFocus();
+        box.SetText(numberedLines(200));
+        QTextCursor c(box.document()->findBlockByNumber(1));
+        for (int i = 0; i < line; ++i)
+            c.movePosition(QTextCursor::Down);
+        c.movePosition(QTextCursor::Right);
+        box.setTextCursor(c);
+        QTest::keyClick(&box, Qt::Key_Return);
+        QTest::keyClick(&box, Qt::Key_Enter);
+        QString expected = box.document()->toPlainText();
+        expected.replace(u'\n', u"\r\n"_qs);
+        QCOMPARE(expected.count(u"\r\n"_qs), 202);
+        checkBox(box, expected);
+        // The scroll range counts every line, the new halves' too.
+        box.CaretToEnd();
+        QCoreApplication::processEvents();
+        const int visible = box.viewport()->height() / box.fontMetrics().lineSpacing();
+        QVERIFY(box.verticalScrollBar()->maximum() >= 203 - visible - 1);
     }
 
     void pastedLinesAreGroupedAndExact()
