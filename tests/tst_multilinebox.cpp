@@ -204,6 +204,18 @@ private slots:
         QVERIFY(box.verticalScrollBar()->maximum() >= 203 - visible - 1);
     }
 
+    void noBreakSpaceReadsBackAsTyped()
+    {
+        MultiLineBox box;
+        box.show();
+        box.setFocus();
+        QTest::keyClicks(&box, u"10\u00A0km"_qs);
+        QApplication::clipboard()->setText(u"\r\n5\u00A0m"_qs);
+        box.paste();
+        QCOMPARE(box.Text(), u"10\u00A0km\r\n5\u00A0m"_qs);
+        QCOMPARE(box.Length(), box.Text().size());
+    }
+
     void pastedLinesAreGroupedAndExact()
     {
         MultiLineBox box;

@@ -61,7 +61,12 @@ int MultiLineBox::linesInLastBlock() const
 QString MultiLineBox::Text() const
 {
     flushAppends();
-    QString plain = toPlainText();
+    // Not toPlainText(): it also turns a no-break space into a plain one, and
+    // the user's text must go out as typed.
+    QString plain = document()->toRawText();
+    for (QChar &c : plain)
+        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u'\n';
     plain.replace(u'\n', QStringLiteral("\r\n"));
     return plain;
 }
