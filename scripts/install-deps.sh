@@ -26,6 +26,9 @@ if [[ "${1:-}" == "--test" ]]; then
     # makes the tests' own certificates, and a private D-Bus session with
     # gnome-keyring is the secret store of the password tests.
     packages+=(nkf curl time openssl dbus-daemon gnome-keyring)
+    # An X display and the accessibility bus with its Python client: the text
+    # boxes are read as a screen reader reads them.
+    packages+=(xvfb at-spi2-core python3-pyatspi)
     # clang and its libFuzzer and sanitizer runtimes for the fuzz targets.
     packages+=(clang libclang-rt-14-dev)
 fi

@@ -4,6 +4,7 @@
 #include "LineBlockLayout.h"
 #include "MultiLineBox.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QScrollBar>
@@ -214,6 +215,37 @@ private slots:
         box.paste();
         QCOMPARE(box.Text(), u"10\u00A0km\r\n5\u00A0m"_qs);
         QCOMPARE(box.Length(), box.Text().size());
+    }
+
+    // What a screen reader gets is the box's text with plain line feeds, for
+    // the lines inside a block as for those between blocks.
+    void accessibleTextHasPlainLineEnds()
+    {
+        MultiLineBox box;
+        box.show();
+        box.SetText(numberedLines(200) + u"10\u00A0km"_qs);
+        QString expected = box.Text();
+        expected.replace(u"\r\n"_qs, u"\n"_qs);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&box);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::EditableText);
+        QVERIFY(accessible->state().multiLine);
+        QAccessibleTextInterface *text = accessible->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->characterCount(), int(expected.size()));
+        QCOMPARE(text->text(0, text->characterCount()), expected);
+        QCOMPARE(accessible->text(QAccessible::Value), expected);
+        const int line100 = int(expected.indexOf(u"行100\n"_qs));
+        QCOMPARE(text->text(line100, line100 + 5), u"行100\n"_qs);
+        int start = 0, end = 0;
+        QCOMPARE(text->textAtOffset(line100 + 1, QAccessible::LineBoundary, &start, &end), u"行100\n"_qs);
+
+        // An edit through the accessible interface is an edit of the box.
+        accessible->editableTextInterface()->insertText(0, u"先頭\n"_qs);
+        QCOMPARE(box.Text(), u"先頭\r\n"_qs + numberedLines(200) + u"10\u00A0km"_qs);
+        checkBox(box, box.Text());
+        box.setReadOnly(true);
+        QVERIFY(!accessible->editableTextInterface());
     }
 
     void pastedLinesAreGroupedAndExact()

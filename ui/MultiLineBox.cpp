@@ -1,7 +1,9 @@
 #include "MultiLineBox.h"
 
 #include "LineBlockLayout.h"
+#include "MultiLineBoxAccessible.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -13,6 +15,8 @@
 
 MultiLineBox::MultiLineBox(QWidget *parent) : QPlainTextEdit(parent), flushTimer_(new QTimer(this))
 {
+    static const bool accessible = (QAccessible::installFactory(MultiLineBoxAccessibleFactory), true);
+    Q_UNUSED(accessible);
     auto *doc = new QTextDocument(this);
     doc->setDocumentLayout(new LineBlockLayout(doc));
     setDocument(doc);
@@ -178,10 +182,16 @@ void MultiLineBox::insertFromMimeData(const QMimeData *source)
         QPlainTextEdit::insertFromMimeData(source);
         return;
     }
+    InsertTyped(source->text());
+}
+
+void MultiLineBox::InsertTyped(const QString &text)
+{
+    flushAppends();
     QTextCursor cursor = textCursor();
     LineState state{false, LineBlockLayout::Separators(cursor.block()) + 1};
     QString plain;
-    toWidget(source->text(), state, plain);
+    toWidget(text, state, plain);
     cursor.insertText(plain);
     setTextCursor(cursor);
     ensureCursorVisible();
