@@ -12,11 +12,13 @@
 # before is left as it was.
 set -euo pipefail
 
-# Servers and Python for the demo; the Mincho font the windows use; Qt's
+# Servers and Python for the demo; the Mincho font the windows use and the
+# Noto fonts that draw what it lacks (𠮷, Hangul, Chinese, emoji); Qt's
 # Japanese texts (message box buttons read はい / いいえ); qtkeychain-qt6-dev and
 # libsecret-1-0 for the remembered SMTP password in the desktop's secret store;
 # GMime for the MIME view of fetched mails.
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev fonts-ipafont-mincho
+          fonts-noto-cjk fonts-noto-color-emoji
           qt6-translations-l10n dovecot-pop3d python3 python3-aiosmtpd qtkeychain-qt6-dev libsecret-1-0
           libgmime-3.0-dev)
 if [[ "${1:-}" == "--test" ]]; then
@@ -24,6 +26,9 @@ if [[ "${1:-}" == "--test" ]]; then
     # makes the tests' own certificates, and a private D-Bus session with
     # gnome-keyring is the secret store of the password tests.
     packages+=(nkf curl time openssl dbus-daemon gnome-keyring)
+    # An X display and the accessibility bus with its Python client: the text
+    # boxes are read as a screen reader reads them.
+    packages+=(xvfb at-spi2-core python3-pyatspi)
     # clang and its libFuzzer and sanitizer runtimes for the fuzz targets.
     packages+=(clang libclang-rt-14-dev)
 fi

@@ -169,7 +169,7 @@ private slots:
         QVERIFY2(fields.contains(u"Package: ombrix\n"_qs), qPrintable(fields));
         QVERIFY(fields.contains(u"Version: "_qs + QStringLiteral(OMBRIX_VERSION) + u'\n'));
         for (const QString &need : {u"libqt6widgets6"_qs, u"libqt6network6"_qs, u"libgmime-3.0-0"_qs, u"qt6-qpa-plugins"_qs,
-                                   u"fonts-ipafont-mincho"_qs})
+                                   u"fonts-ipafont-mincho"_qs, u"fonts-noto-cjk"_qs, u"fonts-noto-color-emoji"_qs})
             QVERIFY2(fields.contains(need), qPrintable(need));
     }
 

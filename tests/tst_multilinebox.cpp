@@ -4,6 +4,7 @@
 #include "LineBlockLayout.h"
 #include "MultiLineBox.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QScrollBar>
@@ -26,8 +27,10 @@ void checkBox(const MultiLineBox &box, const QString &text)
 {
     QCOMPARE(box.Text(), text);
     QCOMPARE(box.Length(), text.size());
-    for (QTextBlock b = box.document()->firstBlock(); b.isValid(); b = b.next())
+    for (QTextBlock b = box.document()->firstBlock(); b.isValid(); b = b.next()) {
         QVERIFY2(LineBlockLayout::Separators(b) < 2 * LineBlockLayout::LinesPerBlock, qPrintable(b.text().left(20)));
+        QCOMPARE(LineBlockLayout::Separators(b), int(b.text().count(QChar::LineSeparator)));
+    }
 }
 
 } // namespace
@@ -167,6 +170,82 @@ private slots:
         QCOMPARE(expected.count(u"\r\n"_qs), 199);
         box.AppendText(u"末尾\r\n"_qs);
         checkBox(box, expected + u"末尾\r\n"_qs);
+    }
+
+    void enterInsideABlockCountsBothHalves_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::newRow("first line of a block") << 0;
+        QTest::newRow("middle of a block") << 30;
+        QTest::newRow("last line of a block") << LineBlockLayout::LinesPerBlock - 1;
+    }
+    void enterInsideABlockCountsBothHalves()
+    {
+        QFETCH(int, line);
+        MultiLineBox box;
+        box.resize(300, 200);
+        box.show();
+        box.setFocus();
+        box.SetText(numberedLines(200));
+        QTextCursor c(box.document()->findBlockByNumber(1));
+        for (int i = 0; i < line; ++i)
+            c.movePosition(QTextCursor::Down);
+        c.movePosition(QTextCursor::Right);
+        box.setTextCursor(c);
+        QTest::keyClick(&box, Qt::Key_Return);
+        QTest::keyClick(&box, Qt::Key_Enter);
+        QString expected = box.document()->toPlainText();
+        expected.replace(u'\n', u"\r\n"_qs);
+        QCOMPARE(expected.count(u"\r\n"_qs), 202);
+        checkBox(box, expected);
+        // The scroll range counts every line, the new halves' too.
+        box.CaretToEnd();
+        QCoreApplication::processEvents();
+        const int visible = box.viewport()->height() / box.fontMetrics().lineSpacing();
+        QVERIFY(box.verticalScrollBar()->maximum() >= 203 - visible - 1);
+    }
+
+    void noBreakSpaceReadsBackAsTyped()
+    {
+        MultiLineBox box;
+        box.show();
+        box.setFocus();
+        QTest::keyClicks(&box, u"10\u00A0km"_qs);
+        QApplication::clipboard()->setText(u"\r\n5\u00A0m"_qs);
+        box.paste();
+        QCOMPARE(box.Text(), u"10\u00A0km\r\n5\u00A0m"_qs);
+        QCOMPARE(box.Length(), box.Text().size());
+    }
+
+    // What a screen reader gets is the box's text with plain line feeds, for
+    // the lines inside a block as for those between blocks.
+    void accessibleTextHasPlainLineEnds()
+    {
+        MultiLineBox box;
+        box.show();
+        box.SetText(numberedLines(200) + u"10\u00A0km"_qs);
+        QString expected = box.Text();
+        expected.replace(u"\r\n"_qs, u"\n"_qs);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&box);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::EditableText);
+        QVERIFY(accessible->state().multiLine);
+        QAccessibleTextInterface *text = accessible->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->characterCount(), int(expected.size()));
+        QCOMPARE(text->text(0, text->characterCount()), expected);
+        QCOMPARE(accessible->text(QAccessible::Value), expected);
+        const int line100 = int(expected.indexOf(u"行100\n"_qs));
+        QCOMPARE(text->text(line100, line100 + 5), u"行100\n"_qs);
+        int start = 0, end = 0;
+        QCOMPARE(text->textAtOffset(line100 + 1, QAccessible::LineBoundary, &start, &end), u"行100\n"_qs);
+
+        // An edit through the accessible interface is an edit of the box.
+        accessible->editableTextInterface()->insertText(0, u"先頭\n"_qs);
+        QCOMPARE(box.Text(), u"先頭\r\n"_qs + numberedLines(200) + u"10\u00A0km"_qs);
+        checkBox(box, box.Text());
+        box.setReadOnly(true);
+        QVERIFY(!accessible->editableTextInterface());
     }
 
     void pastedLinesAreGroupedAndExact()

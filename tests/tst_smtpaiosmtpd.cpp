@@ -116,6 +116,8 @@ private slots:
         QTest::addColumn<QByteArray>("wireBody");  // for JIS mail: the body as it goes out
         QTest::newRow("𠮷, an emoji and Café everywhere")
             << u"Café 𠮷田"_qs << u"𠮷野家 😀 Café"_qs << u"𠮷野家で😀\r\nCafé の ｶﾀｶﾅ"_qs << u"é 𠮷 😀"_qs << QByteArray();
+        QTest::newRow("a no-break space in the body")
+            << u"山田"_qs << u"件名"_qs << u"距離は10\u00A0kmです"_qs << u"\u00A0"_qs << QByteArray();
         QTest::newRow("only the body holds an emoji")
             << u"山田"_qs << u"件名"_qs << u"よろしく😀"_qs << u"😀"_qs << QByteArray();
         QTest::newRow("JIS text with NEC characters stays ISO-2022-JP byte for byte")

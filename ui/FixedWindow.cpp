@@ -114,9 +114,13 @@ void FixedWindow::snapBack()
 
 QFont MinchoFont(double pointSize)
 {
+    // The Mincho fonts draw Japanese; what they lack (kanji beyond the BMP
+    // such as 𠮷, Hangul, Chinese) comes from Noto CJK, and emoji from the
+    // colour emoji font rather than whatever monochrome font has a few.
     QFont font;
     font.setFamilies({QStringLiteral("ＭＳ 明朝"), QStringLiteral("MS Mincho"), QStringLiteral("IPAMincho"),
-                      QStringLiteral("IPAexMincho"), QStringLiteral("Noto Serif CJK JP")});
+                      QStringLiteral("IPAexMincho"), QStringLiteral("Noto Serif CJK JP"),
+                      QStringLiteral("Noto Color Emoji")});
     font.setPointSizeF(pointSize);
     return font;
 }

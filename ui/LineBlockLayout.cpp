@@ -32,7 +32,11 @@ void LineBlockLayout::documentChanged(int from, int charsRemoved, int charsAdded
 {
     QTextDocument *doc = document();
     const QTextBlock first = doc->findBlock(from);
-    const QTextBlock last = doc->findBlock(qMax(0, from + charsAdded - 1));
+    // Up to the block that begins right after the change: a line end typed
+    // inside a block splits it, and the new second half holds lines of its own.
+    QTextBlock last = doc->findBlock(from + charsAdded);
+    if (!last.isValid())
+        last = doc->lastBlock();
     // Count before the base class lays anything out: it asks for the
     // document's size, which should already hold these blocks' lines.
     for (QTextBlock block = first; block.isValid(); block = block.next()) {

@@ -1,7 +1,9 @@
 #include "MultiLineBox.h"
 
 #include "LineBlockLayout.h"
+#include "MultiLineBoxAccessible.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -13,6 +15,8 @@
 
 MultiLineBox::MultiLineBox(QWidget *parent) : QPlainTextEdit(parent), flushTimer_(new QTimer(this))
 {
+    static const bool accessible = (QAccessible::installFactory(MultiLineBoxAccessibleFactory), true);
+    Q_UNUSED(accessible);
     auto *doc = new QTextDocument(this);
     doc->setDocumentLayout(new LineBlockLayout(doc));
     setDocument(doc);
@@ -61,7 +65,12 @@ int MultiLineBox::linesInLastBlock() const
 QString MultiLineBox::Text() const
 {
     flushAppends();
-    QString plain = toPlainText();
+    // Not toPlainText(): it also turns a no-break space into a plain one, and
+    // the user's text must go out as typed.
+    QString plain = document()->toRawText();
+    for (QChar &c : plain)
+        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u'\n';
     plain.replace(u'\n', QStringLiteral("\r\n"));
     return plain;
 }
@@ -173,10 +182,16 @@ void MultiLineBox::insertFromMimeData(const QMimeData *source)
         QPlainTextEdit::insertFromMimeData(source);
         return;
     }
+    InsertTyped(source->text());
+}
+
+void MultiLineBox::InsertTyped(const QString &text)
+{
+    flushAppends();
     QTextCursor cursor = textCursor();
     LineState state{false, LineBlockLayout::Separators(cursor.block()) + 1};
     QString plain;
-    toWidget(source->text(), state, plain);
+    toWidget(text, state, plain);
     cursor.insertText(plain);
     setTextCursor(cursor);
     ensureCursorVisible();

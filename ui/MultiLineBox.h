@@ -40,6 +40,9 @@ public:
     void CaretToEndWithAppends();
     // Writes what is gathered into the box now (the end of a procedure).
     void Flush() { flushAppends(); }
+    // Puts text in at the caret, over the selection, as the user's own edit
+    // (undo takes it back); its line ends become the box's, as a paste's do.
+    void InsertTyped(const QString &text);
 
     // Both scroll bars, or only the vertical one; long lines are never wrapped
     // when there is a horizontal scroll bar.
