@@ -84,9 +84,8 @@ private slots:
         QTest::newRow("bare +OK is a continuation")
             << u"+OK"_qs << false << u"USER taro\r\n+OK\r\nPASS ******\r\nSTAT \r\n"_qs
             << u"+OK ready\r\n+OK pass\r\n+OK 2 320\r\n"_qs;
-        QTest::newRow("bare -ERR does not end the session")
-            << u"-ERR"_qs << false << u"USER taro\r\n-ERR\r\nPASS ******\r\nSTAT \r\n"_qs
-            << u"+OK ready\r\n+OK pass\r\n+OK 2 320\r\n"_qs;
+        QTest::newRow("bare -ERR ends the session") << u"-ERR"_qs << true << u"USER taro\r\n-ERR\r\nQUIT \r\n+OK bye\r\n"_qs
+                                                    << u"+OK ready\r\n"_qs;
         QTest::newRow("-Err ends the session") << u"-Err no such user"_qs << true
                                                << u"USER taro\r\n-Err no such user\r\nQUIT \r\n+OK bye\r\n"_qs
                                                << u"+OK ready\r\n"_qs;

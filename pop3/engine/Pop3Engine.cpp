@@ -91,7 +91,8 @@ void Pop3Engine::WaitReceive()
 {
     view_->SetStatus(QStringLiteral("受信待ち"));
     waitFor([this] { return ReplyArrived; }, QStringLiteral("受信待ち"));
-    view_->SetStatus(QStringLiteral("受信完了"));
+    // An answer that ended the session leaves its reason, not "received", on the status line.
+    view_->SetStatus(SessionEnd.isEmpty() ? QStringLiteral("受信完了") : SessionEnd);
 }
 
 void Pop3Engine::WaitAnswerComplete()
@@ -259,8 +260,9 @@ void Pop3Engine::classify(QByteArray chunk)
         takeStlsAnswer(chunk);
         return;
     }
-    // The prefix tests ignore case; a bare "+OK" or "-ERR" before CR LF is no prefix.
-    if (chunk.left(5).toUpper() == "-ERR ") {
+    // The prefix tests ignore case. "-ERR" refuses with words or without; a
+    // bare "+OK" before the line end is no positive prefix.
+    if (Pop3AnswerReader::IsNegativeStatus(chunk)) {
         // The server's own words are what the user needs: logged here, shown by
         // the procedure that waited for them once the logout has run.
         const qsizetype lineEnd = chunk.indexOf('\n');
@@ -270,7 +272,8 @@ void Pop3Engine::classify(QByteArray chunk)
         view_->EnableButtons();
         if (!quitting)
             view_->RunLogout();
-        SessionEnd = answer;
+        // Without words the refusal still needs saying.
+        SessionEnd = answer.size() > 4 ? answer : QStringLiteral("サーバーが拒否しました (-ERR)");
         return;
     }
     if (chunk.left(4).toUpper() == "+OK ") {
