@@ -233,6 +233,31 @@ private slots:
         }
     }
 
+    // The two status prefixes, in any case, each followed by a blank or the line end.
+    void pop3StatusPrefixes_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("positive");
+        QTest::addColumn<bool>("negative");
+        QTest::newRow("+OK with text") << QByteArray("+OK 2 320\r\n") << true << false;
+        QTest::newRow("bare +ok, bare LF") << QByteArray("+ok\n") << true << false;
+        QTest::newRow("+OKAY") << QByteArray("+OKAY\r\n") << false << false;
+        QTest::newRow("-ERR with text") << QByteArray("-ERR [AUTH] failed\r\n") << false << true;
+        QTest::newRow("bare -ERR") << QByteArray("-ERR\r\n") << false << true;
+        QTest::newRow("bare -err, bare LF") << QByteArray("-err\n") << false << true;
+        QTest::newRow("-ERR and blanks only") << QByteArray("-Err   \r\n") << false << true;
+        QTest::newRow("-ERRATA") << QByteArray("-ERRATA\r\n") << false << false;
+        QTest::newRow("-ERR and a lone CR") << QByteArray("-ERR\rx\r\n") << false << false;
+        QTest::newRow("-ER") << QByteArray("-ER\r\n") << false << false;
+        QTest::newRow("-ERR without its line end") << QByteArray("-ERR") << false << false;
+    }
+    void pop3StatusPrefixes()
+    {
+        QFETCH(QByteArray, line);
+        QTEST(Pop3AnswerReader::IsPositiveStatus(line), "positive");
+        QTEST(Pop3AnswerReader::IsNegativeStatus(line), "negative");
+    }
+
     void pop3MailLimits_data()
     {
         QTest::addColumn<QByteArray>("input");

@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -84,9 +85,8 @@ private slots:
         QTest::newRow("bare +OK is a continuation")
             << u"+OK"_qs << false << u"USER taro\r\n+OK\r\nPASS ******\r\nSTAT \r\n"_qs
             << u"+OK ready\r\n+OK pass\r\n+OK 2 320\r\n"_qs;
-        QTest::newRow("bare -ERR does not end the session")
-            << u"-ERR"_qs << false << u"USER taro\r\n-ERR\r\nPASS ******\r\nSTAT \r\n"_qs
-            << u"+OK ready\r\n+OK pass\r\n+OK 2 320\r\n"_qs;
+        QTest::newRow("bare -ERR ends the session") << u"-ERR"_qs << true << u"USER taro\r\n-ERR\r\nQUIT \r\n+OK bye\r\n"_qs
+                                                    << u"+OK ready\r\n"_qs;
         QTest::newRow("-Err ends the session") << u"-Err no such user"_qs << true
                                                << u"USER taro\r\n-Err no such user\r\nQUIT \r\n+OK bye\r\n"_qs
                                                << u"+OK ready\r\n"_qs;
@@ -298,6 +298,92 @@ private slots:
         QVERIFY(f.dialog.okEnabledAfter);
         QVERIFY(f.window->BtnLogIn->isEnabled());
         QCOMPARE(f.window->WSock->RemoteHost(), QString());
+    }
+
+    // Cancel, Esc or the close box while the login connects, sets up TLS or
+    // waits for the greeting ends the attempt at once: the socket closes, no time-out of it
+    // follows, and the window is ready for the next login.
+    void cancelEndsTheAttemptAtOnce_data()
+    {
+        QTest::addColumn<QString>("stage");
+        QTest::addColumn<QString>("press");  // the Cancel button, the Esc key or the close box
+        QTest::newRow("connection attempt unanswered, Cancel") << u"connect"_qs << u"Cancel"_qs;
+        QTest::newRow("connection attempt unanswered, Esc") << u"connect"_qs << u"Esc"_qs;
+        QTest::newRow("no greeting, Cancel") << u"greeting"_qs << u"Cancel"_qs;
+        QTest::newRow("no greeting, Esc") << u"greeting"_qs << u"Esc"_qs;
+        QTest::newRow("no greeting, close box") << u"greeting"_qs << u"close box"_qs;
+        QTest::newRow("TLS from the first byte unanswered, Cancel") << u"ssl"_qs << u"Cancel"_qs;
+        QTest::newRow("TLS from the first byte unanswered, Esc") << u"ssl"_qs << u"Esc"_qs;
+        QTest::newRow("TLS after STLS unanswered, Cancel") << u"stls"_qs << u"Cancel"_qs;
+    }
+    void cancelEndsTheAttemptAtOnce()
+    {
+        QFETCH(QString, stage);
+        QFETCH(QString, press);
+        MailboxFixture f("[POP3]\r\nTimeout=2\r\n");
+        std::unique_ptr<SilentHost> silent;
+        QString host = f.server.HostText();
+        ConnectionSecurity security = ConnectionSecurity::None;
+        if (stage == u"connect") {
+            host = (silent = std::make_unique<SilentHost>())->HostText();
+        } else if (stage == u"greeting") {
+            f.server.AddConnection(u"wait-close"_qs);  // accepts and never greets
+        } else if (stage == u"ssl") {
+            f.server.AddConnection(u"wait-close"_qs);  // takes the ClientHello and never answers it
+            security = ConnectionSecurity::Ssl;
+        } else {
+            f.server.AddConnection(u"> +OK ready\n< STLS\n> +OK begin TLS\nwait-close"_qs);
+            security = ConnectionSecurity::StartTls;
+        }
+        QElapsedTimer t;
+        qint64 pressedAt = -1, endedAt = -1;
+        bool visibleAfter = true;
+        Prompts::SetModalRunner([&](QDialog *d) {
+            auto *login = qobject_cast<FrmLogin *>(d);
+            login->show();
+            login->CmbServer->setEditText(host);
+            login->SetSecurity(security);
+            login->CmbUser->setEditText(u"taro"_qs);
+            login->EdtPass->setText(u"secret pw"_qs);
+            QTimer::singleShot(300, login, [&, login] {
+                pressedAt = t.elapsed();
+                if (press == u"Esc")
+                    QTest::keyClick(login, Qt::Key_Escape);
+                else if (press == u"Cancel")
+                    QTest::mouseClick(login->BtnEnd, Qt::LeftButton);
+                else
+                    login->close();
+            });
+            t.start();
+            login->BtnOK->click();
+            endedAt = t.elapsed();
+            visibleAfter = login->isVisible();
+            return login->result();
+        });
+        f.window->BtnLogIn->click();
+        Prompts::SetModalRunner(nullptr);
+        QVERIFY(pressedAt >= 0);
+        QVERIFY2(endedAt - pressedAt < 1000, qPrintable(QString::number(endedAt - pressedAt) + u" ms"_qs));
+        QVERIFY(!visibleAfter);
+        QVERIFY(!f.LoggedIn());
+        QVERIFY(!f.WSockOpen());
+        if (stage != u"connect") {
+            QVERIFY(WaitUntil([&] { return f.server.Finished(); }, 1000));  // the server saw the close
+            QCOMPARE(f.server.Failure(), QString());
+        }
+        QVERIFY(f.window->BtnLogIn->isEnabled());
+        QCOMPARE(f.window->Status(), u"ログインを取り止めました"_qs);
+        // Past every time-out of the attempt nothing more comes.
+        QTest::qWait(2500);
+        QCOMPARE(f.env.BoxTexts(), QStringList());
+        QCOMPARE(f.window->Status(), u"ログインを取り止めました"_qs);
+        // The next login connects anew (a socket still connecting could not).
+        f.server.AddConnection(MailboxFixture::LoginScript() + u"wait-close"_qs);
+        f.Login(f.server.HostText());
+        QVERIFY(f.dialog.accepted);
+        QVERIFY(f.LoggedIn());
+        QCOMPARE(f.server.Failure(), QString());
+        QCOMPARE(f.env.BoxTexts(), QStringList());
     }
 
     void loginHistory_data()

@@ -385,6 +385,109 @@ private slots:
         QVERIFY(f.window->BtnLogIn->isEnabled());
     }
 
+    // A refusal without words refuses as one with them, at every step of a
+    // session: the message says the server refused, and the session is over.
+    void bareRefusalEndsTheSessionAtEveryStep_data()
+    {
+        QTest::addColumn<QString>("command");  // the line the server refuses, or its greeting
+        QTest::addColumn<QString>("refusal");  // script escapes
+        QTest::addColumn<QString>("message");
+        const QString bare = u"サーバーが拒否しました (-ERR)"_qs;
+        QTest::newRow("greeting -ERR CR LF") << u"greeting"_qs << u"-ERR\\r\\n"_qs << bare;
+        for (const char *command : {"USER taro", "PASS secret pw", "STAT ", "LIST ", "RETR 1", "TOP 1 1", "DELE 1"})
+            QTest::addRow("%s -ERR CR LF", command) << QString::fromLatin1(command) << u"-ERR\\r\\n"_qs << bare;
+        QTest::newRow("PASS -ERR LF") << u"PASS secret pw"_qs << u"-ERR\\n"_qs << bare;
+        QTest::newRow("LIST -err LF") << u"LIST "_qs << u"-err\\n"_qs << bare;
+        QTest::newRow("RETR -Err and blanks") << u"RETR 1"_qs << u"-Err  \\r\\n"_qs << bare;
+        QTest::newRow("STAT with words") << u"STAT "_qs << u"-ERR locked\\r\\n"_qs << u"-ERR locked"_qs;
+    }
+    void bareRefusalEndsTheSessionAtEveryStep()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, refusal);
+        QFETCH(QString, message);
+        const QList<std::pair<QString, QString>> conversation = {
+            {u"USER taro"_qs, u"> +OK user"_qs}, {u"PASS secret pw"_qs, u"> +OK pass"_qs}, {u"STAT "_qs, u"> +OK 2 320"_qs},
+            {u"LIST "_qs, u"> +OK 2 messages\n>> 1 240\\r\\n2 300\\r\\n.\\r\\n"_qs}, {u"RETR 1"_qs, QString()},
+            {u"TOP 1 1"_qs, QString()}, {u"DELE 1"_qs, QString()}};
+        QString script;
+        if (command != u"greeting") {
+            script = u"> +OK ready\n"_qs;
+            for (const auto &[line, answer] : conversation) {
+                if (line == command)
+                    break;
+                if (!answer.isEmpty())
+                    script += u"< "_qs + line + u'\n' + answer + u'\n';
+            }
+            script += u"< "_qs + command + u'\n';
+        }
+        script += u">> "_qs + refusal + u"\n< QUIT\n> +OK bye\nclose"_qs;
+        MailboxFixture f;
+        f.server.AddConnection(script);
+        f.Login(f.server.HostText());
+        const bool atLogin = command == u"greeting" || command.startsWith(u"USER") || command.startsWith(u"PASS")
+                             || command.startsWith(u"STAT");
+        QCOMPARE(f.dialog.accepted, !atLogin);
+        if (!atLogin) {
+            f.window->BtnMail->click();
+            f.window->LstMail->setCurrentRow(1);
+            if (command.startsWith(u"RETR"))
+                f.window->BtnGetHead->click();
+            else if (command.startsWith(u"TOP"))
+                QVERIFY(!f.window->BtnGetHead2());
+            else if (command.startsWith(u"DELE"))
+                f.window->BtnDel->click();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(f.server.Finished(), 3000);  // the logout said QUIT, and nothing else came
+        QCOMPARE(f.server.Failure(), QString());
+        QCOMPARE(f.env.BoxTexts(), QStringList{message});
+        QCOMPARE(f.env.boxes[0].icon, Prompts::Icon::Warning);
+        QVERIFY(!f.LoggedIn());
+        QVERIFY(!f.WSockOpen());
+        QCOMPARE(f.window->Status(), message);
+        QVERIFY(f.Log().contains(u"QUIT \r\n"_qs));
+        QCOMPARE(f.window->LstMail->count(), 0);
+        QVERIFY(f.window->BtnLogIn->isEnabled());
+        QVERIFY(f.window->BtnMail->isEnabled());
+        if (atLogin)
+            QVERIFY(f.dialog.okEnabledAfter);
+    }
+
+    // Inside a mail, after its status line, "-ERR" is a line of the mail like any other.
+    void refusalWordsInsideAMailAreMailText_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("cutLines");
+        QTest::newRow("RETR, one write") << u"RETR 1"_qs << false;
+        QTest::newRow("RETR, each line apart") << u"RETR 1"_qs << true;
+        QTest::newRow("TOP, one write") << u"TOP 1 1"_qs << false;
+        QTest::newRow("TOP, each line apart") << u"TOP 1 1"_qs << true;
+    }
+    void refusalWordsInsideAMailAreMailText()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, cutLines);
+        const QByteArray answer = "+OK\r\nSubject: x\r\n\r\n-ERR\r\n-err\n-ERR no\r\n.\r\n";
+        MailboxFixture f;
+        FakeServer::Script script = loggedIn(u"< LIST \n> +OK 1 messages\n>> 1 240\\r\\n.\\r\\n\n< "_qs + command);
+        script += cutLines ? lineByLine(answer) : FakeServer::Script{FakeServer::Step::send(answer)};
+        script += FakeServer::Parse(u"< QUIT\n> +OK bye\nwait-close"_qs);
+        f.server.AddConnection(script);
+        f.Login(f.server.HostText());
+        f.window->BtnMail->click();
+        f.window->LstMail->setCurrentRow(1);
+        if (command.startsWith(u"RETR"))
+            f.window->BtnGetHead->click();
+        else
+            QVERIFY(f.window->BtnGetHead2());
+        QVERIFY(f.env.boxes.isEmpty());
+        QVERIFY(f.LoggedIn());
+        QVERIFY(f.Body().endsWith(u"\r\n-ERR\r\n-err\r\n-ERR no\r\n.\r\n"_qs));
+        QVERIFY(!f.server.ReceivedLines().contains(u"QUIT"_qs));
+        f.window->BtnLogOut->click();
+        QCOMPARE(f.server.Failure(), QString());
+    }
+
     void selectionAndLoginChecks()
     {
         MailboxFixture f;

@@ -13,6 +13,14 @@ bool Pop3AnswerReader::IsPositiveStatus(QByteArrayView line)
     return line[3] == ' ' || line[3] == '\n' || (line[3] == '\r' && line.size() > 4 && line[4] == '\n');
 }
 
+bool Pop3AnswerReader::IsNegativeStatus(QByteArrayView line)
+{
+    if (line.size() < 5 || line[0] != '-' || (line[1] | 0x20) != 'e' || (line[2] | 0x20) != 'r'
+        || (line[3] | 0x20) != 'r')
+        return false;
+    return line[4] == ' ' || line[4] == '\n' || (line[4] == '\r' && line.size() > 5 && line[5] == '\n');
+}
+
 void Pop3AnswerReader::fail(const QString &why)
 {
     if (failure_.isEmpty())

@@ -62,6 +62,8 @@ public:
 
     // "+OK" followed by a blank or the line end, in any case.
     static bool IsPositiveStatus(QByteArrayView line);
+    // "-ERR" followed by a blank or the line end, in any case: a refusal, with words or without.
+    static bool IsNegativeStatus(QByteArrayView line);
 
 private:
     void fail(const QString &why);

@@ -50,8 +50,8 @@ void Pop3Engine::CommandStep(const QByteArray &line, const QString &logText, int
 void Pop3Engine::waitFor(const std::function<bool()> &done, const QString &what)
 {
     throwIfFailed();
-    const QString failure = WaitOnConnection(watch_, [&] { return done() || !failure_.isEmpty(); },
-                                             TimeoutSeconds(), what);
+    const QString failure = WaitOnConnection(
+        watch_, [&] { return done() || !failure_.isEmpty() || !cancelled_.isEmpty(); }, TimeoutSeconds(), what);
     throwIfFailed();
     if (failure.isEmpty())
         return;
@@ -61,6 +61,10 @@ void Pop3Engine::waitFor(const std::function<bool()> &done, const QString &what)
 
 void Pop3Engine::throwIfFailed()
 {
+    if (!cancelled_.isEmpty()) {
+        view_->SetStatus(cancelled_);
+        throw WaitCancelled(cancelled_);
+    }
     if (failure_.isEmpty())
         return;
     view_->SetStatus(failure_);
@@ -91,7 +95,8 @@ void Pop3Engine::WaitReceive()
 {
     view_->SetStatus(QStringLiteral("受信待ち"));
     waitFor([this] { return ReplyArrived; }, QStringLiteral("受信待ち"));
-    view_->SetStatus(QStringLiteral("受信完了"));
+    // An answer that ended the session leaves its reason, not "received", on the status line.
+    view_->SetStatus(SessionEnd.isEmpty() ? QStringLiteral("受信完了") : SessionEnd);
 }
 
 void Pop3Engine::WaitAnswerComplete()
@@ -103,6 +108,7 @@ void Pop3Engine::StartConnect(const QString &host, int port, bool tlsFromStart, 
 {
     watch_.lost = false;
     errorSeen_ = false;
+    cancelled_.clear();
     SessionEnd.clear();
     failure_.clear();
     reader_.Clear();
@@ -122,7 +128,9 @@ void Pop3Engine::StartConnect(const QString &host, int port, bool tlsFromStart, 
 bool Pop3Engine::WaitConnect(QString *errorText)
 {
     // The socket itself gives up after its connect time-out and raises Error.
-    WaitUntil([this] { return Connected || errorSeen_; }, -1);
+    WaitUntil([this] { return Connected || errorSeen_ || !cancelled_.isEmpty(); }, -1);
+    if (!cancelled_.isEmpty())
+        throw WaitCancelled(cancelled_);
     if (Connected)
         return true;
     *errorText = EndRequested() ? QStringLiteral("プログラムを終了します") : errorText_;
@@ -143,6 +151,14 @@ void Pop3Engine::ResetSocket()
     } catch (const std::exception &e) {
         view_->SetStatus(QString::fromStdString(e.what()));  // the session is over: nobody to tell but the status
     }
+}
+
+void Pop3Engine::Cancel(const QString &why)
+{
+    cancelled_ = why;
+    LoggedIn = false;
+    ResetSocket();
+    view_->SetStatus(why);
 }
 
 void Pop3Engine::WSock_Connect()
@@ -259,8 +275,9 @@ void Pop3Engine::classify(QByteArray chunk)
         takeStlsAnswer(chunk);
         return;
     }
-    // The prefix tests ignore case; a bare "+OK" or "-ERR" before CR LF is no prefix.
-    if (chunk.left(5).toUpper() == "-ERR ") {
+    // The prefix tests ignore case. "-ERR" refuses with words or without; a
+    // bare "+OK" before the line end is no positive prefix.
+    if (Pop3AnswerReader::IsNegativeStatus(chunk)) {
         // The server's own words are what the user needs: logged here, shown by
         // the procedure that waited for them once the logout has run.
         const qsizetype lineEnd = chunk.indexOf('\n');
@@ -270,7 +287,8 @@ void Pop3Engine::classify(QByteArray chunk)
         view_->EnableButtons();
         if (!quitting)
             view_->RunLogout();
-        SessionEnd = answer;
+        // Without words the refusal still needs saying.
+        SessionEnd = answer.size() > 4 ? answer : QStringLiteral("サーバーが拒否しました (-ERR)");
         return;
     }
     if (chunk.left(4).toUpper() == "+OK ") {

@@ -19,7 +19,8 @@
 // No wait hangs: a wait also ends when the connection fails or closes, after
 // POP3.Ini [POP3] Timeout seconds in which nothing arrived, or when the answer
 // goes on past its overall limit (ConnectionWait), and then throws WaitError
-// with a text that says what happened.
+// with a text that says what happened; when the user gives up (Cancel) it
+// ends at once and throws WaitCancelled.
 //
 // The session is out of step, and over, when an answer comes that no command
 // written so far asks for, or when the server floods a line or an answer: the
@@ -49,6 +50,12 @@
 class WaitError : public std::runtime_error {
 public:
     explicit WaitError(const QString &text) : std::runtime_error(text.toStdString()) {}
+};
+
+// The user gave up while the wait was in progress: nothing to report but that.
+class WaitCancelled : public WaitError {
+public:
+    using WaitError::WaitError;
 };
 
 // Codes of PendingCommand.
@@ -110,9 +117,15 @@ public:
     // TLS came up over the open connection (the Encrypted event).
     bool Encrypted = false;
     // Waits for the Connect event; false (with the error's text) when the Error event came instead.
+    // Throws WaitCancelled when the user gave up meanwhile.
     bool WaitConnect(QString *errorText);
     // Closes the socket and clears its host and ports.
     void ResetSocket();
+    // The user gives up on the session being opened: the socket closes at once
+    // (no time-out or other event of it follows), the status line says `why`,
+    // and the wait in progress, like every one until the next connect, throws
+    // WaitCancelled with that text.
+    void Cancel(const QString &why);
 
     // The raw mail text of the last RETR answer, as far as the MIME view needs it
     // (RawMail), and what the body box showed of its status line and header block;
@@ -164,6 +177,7 @@ private:
     bool answerOpen_ = false;   // a multi-line answer has begun and its "." line not yet come
     QString failure_;           // why the server is out of step
     bool errorSeen_ = false;
+    QString cancelled_;         // why the user gave up; empty while nobody has
     QString errorText_;
     QByteArray stlsAnswer_;     // the answer to STLS, kept for the login to judge
     bool clearAfterStls_ = false;  // STLS answered, TLS not begun: what comes now is dropped

@@ -6,6 +6,8 @@
 #include "ModPOP3.h"
 #include "Prompts.h"
 
+#include <QScopedValueRollback>
+
 namespace {
 
 // Values of an indexed key list: Key01, Key02, ... up to the first missing key or "NO".
@@ -88,8 +90,16 @@ void FrmLogin::Form_Load()
 
 void FrmLogin::BtnOK_Click()
 {
+    const QScopedValueRollback<bool> running(loggingIn_, true);
     try {
         login();
+    } catch (const WaitCancelled &) {
+        // Cancel ended the attempt and is closing the dialog: nothing to say.
+        Pop3Engine &engine = *main_->Engine;
+        engine.ResetSocket();
+        engine.LoggedIn = false;
+        main_->EnableButtons();
+        BtnOK->setEnabled(true);
     } catch (const WaitError &e) {
         // The server did not answer or the connection broke while waiting: the
         // session is over, and the dialog stays for another try.
@@ -164,6 +174,10 @@ void FrmLogin::sessionEnded()
 
 void FrmLogin::BtnEnd_Click()
 {
+    // While the login connects or waits, the attempt ends at once: its socket
+    // closes, and no time-out of it comes after the dialog has gone.
+    if (loggingIn_)
+        main_->Engine->Cancel(QStringLiteral("ログインを取り止めました"));
     main_->EnableButtons();
     QDialog::reject();
 }

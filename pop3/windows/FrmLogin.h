@@ -4,7 +4,8 @@
 // the server (port 995 for SSL/TLS, else 110, unless the server text names
 // another), waits for the greeting (and TLS after STLS) and runs USER, PASS and
 // STAT through the command engine. The values
-// of the attempt are remembered in memory only, for the next dialog.
+// of the attempt are remembered in memory only, for the next dialog. Cancel
+// (Esc, the close box) pressed during the login ends the attempt at once.
 //
 // The security of the connection is chosen per server (CmbSecurity, on a row
 // of its own below the buttons): a server from the history takes its
@@ -59,6 +60,7 @@ private:
     // and waits for the greeting (and TLS after STLS); false when the login ends here.
     bool connectSecurely(ConnectionSecurity security);
     QList<ConnectionSecurity> serverSecurities_;  // beside each history server
+    bool loggingIn_ = false;  // the OK button's login is under way: Cancel ends it
 
     FrmPOP3 *main_;
 };

@@ -66,6 +66,8 @@ bool FrmLogin::connectSecurely(ConnectionSecurity security)
                     return true;  // a negative greeting ended the session: the login says so
                 if (security == ConnectionSecurity::StartTls)
                     engine.StartTls();
+            } catch (const WaitCancelled &) {
+                throw;  // the user gave up: the login ends without a word
             } catch (const std::exception &e) {
                 // The greeting or TLS did not come, or the connection went on the way.
                 up = false;
