@@ -10,10 +10,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 enum class ConnectionSecurity { None, Ssl, StartTls };
 
-// "SSL", "STARTTLS" or "NONE" in any letter case; anything else gives `fallback`.
-ConnectionSecurity SecurityFromText(const QString &text, ConnectionSecurity fallback);
+// "SSL", "STARTTLS" or "NONE" in any letter case, with blanks and one pair of
+// quotes around it; anything else (a typo, "TLS", an empty value) is no
+// security at all, so that nothing is taken for NONE by mistake.
+std::optional<ConnectionSecurity> SecurityFromText(const QString &text);
+// Why a settings value is no security: it names the key, the value as written
+// and the three choices.
+QString UnusableSecurityText(const QString &file, const QString &key, const QString &value);
 // The settings text of a security: "SSL", "STARTTLS" or "NONE".
 QString SecurityText(ConnectionSecurity security);
 

@@ -218,6 +218,46 @@ private slots:
         QTRY_VERIFY(!f.server.ClientConnected());
     }
 
+    void securityValueThatNamesNoSecurityConnectsNowhere_data()
+    {
+        // The Security line as written (none: the key is missing), the security it
+        // gives (-1: none), and the value as the message names it.
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("security");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("TLS") << QByteArray("Security=TLS") << -1 << u"TLS"_qs;
+        QTest::newRow("STLS") << QByteArray("Security=STLS") << -1 << u"STLS"_qs;
+        QTest::newRow("yes") << QByteArray("Security=yes") << -1 << u"yes"_qs;
+        QTest::newRow("empty") << QByteArray("Security=") << -1 << QString();
+        QTest::newRow("a typo") << QByteArray("Security=STARTLS") << -1 << u"STARTLS"_qs;
+        QTest::newRow("ssl") << QByteArray("Security=ssl") << int(ConnectionSecurity::Ssl) << QString();
+        QTest::newRow("StartTLS among blanks") << QByteArray("Security= StartTLS ") << int(ConnectionSecurity::StartTls)
+                                               << QString();
+        QTest::newRow("StartTLS quoted with blanks") << QByteArray("Security=\" StartTLS \"")
+                                                     << int(ConnectionSecurity::StartTls) << QString();
+        QTest::newRow("NONE quoted") << QByteArray("Security=\"NONE\"") << int(ConnectionSecurity::None) << QString();
+        QTest::newRow("missing key: NONE") << QByteArray() << int(ConnectionSecurity::None) << QString();
+    }
+    void securityValueThatNamesNoSecurityConnectsNowhere()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(int, security);
+        QFETCH(QString, shown);
+        SendingFixture f(line.isNull() ? QByteArray() : line + "\r\n");
+        if (security >= 0) {
+            QCOMPARE(f.window->Security, ConnectionSecurity(security));
+            return;
+        }
+        f.Fill(u"hanako@y.jp"_qs, u"taro@x.jp"_qs, u"件名"_qs, u"元の本文"_qs);
+        f.window->BtnSend->click();
+        QCOMPARE(f.env.BoxTexts(), QStringList{u"メイルは送信されませんでした: SMTP.Ini の Security の値「"_qs + shown
+                                               + u"」は使えません。SSL、STARTTLS、NONE のどれかを書いて下さゐ"_qs});
+        QCOMPARE(f.server.Failure(), QString());  // it would say that a connection came unscripted
+        QCOMPARE(f.server.Connections(), 0);
+        QCOMPARE(f.window->EdtBun->Text(), u"元の本文"_qs);
+        QVERIFY(!f.window->WSock->IsOpen());
+    }
+
     void cramMd5MayCarryThePasswordInTheClear()
     {
         // The example exchange of RFC 2195.

@@ -15,9 +15,12 @@ const QString Hidden = QStringLiteral("******\r\n");
 
 QString FrmSMTP::openSession()
 {
+    // A value that names no security is never taken for one: nothing connects.
+    if (!Security)
+        return UnusableSecurityText(QStringLiteral("SMTP.Ini"), QStringLiteral("Security"), SecurityValue);
     QString host;
     int port = 0;
-    SocketControl::SplitHostPort(EdtSMTPIP->text().trimmed(), ModSMTP::DefaultPort(Security), &host, &port);
+    SocketControl::SplitHostPort(EdtSMTPIP->text().trimmed(), ModSMTP::DefaultPort(*Security), &host, &port);
     EhloExtensions extensions;
     for (int attempt = 1;; ++attempt) {
         try {
@@ -41,7 +44,7 @@ QString FrmSMTP::openSession()
 
 QString FrmSMTP::greetServer(const QString &host, EhloExtensions *extensions)
 {
-    const SmtpReply greeting = Engine->Connect(EdtSMTPIP->text(), ModSMTP::DefaultPort(Security),
+    const SmtpReply greeting = Engine->Connect(EdtSMTPIP->text(), ModSMTP::DefaultPort(*Security),
                                                Security == ConnectionSecurity::Ssl,
                                                CertificatePins::Pinned(ModSMTP::IniPath(), host));
     if (!greeting.IsPositive())
