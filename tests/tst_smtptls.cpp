@@ -300,6 +300,50 @@ private slots:
         QCOMPARE(f.server.MessageData().size(), 2);
     }
 
+    void passwordOfTheRunIsForOneUserAtOneServer_data()
+    {
+        QTest::addColumn<bool>("otherUser");  // else another server box
+        QTest::newRow("another server box") << false;
+        QTest::newRow("another user") << true;
+    }
+    void passwordOfTheRunIsForOneUserAtOneServer()
+    {
+        QFETCH(bool, otherUser);
+        SendingFixture f("Security=NONE\r\nUser=tim\r\n");
+        // Each send must answer the challenge with its own user's password.
+        const auto session = [](const QString &user, const QString &password) {
+            return u"> 220 fake ESMTP\n< EHLO myhost\n> 250-fake\n> 250 AUTH CRAM-MD5\n< AUTH CRAM-MD5\n> 334 PDE+\n< "_qs
+                   + QString::fromLatin1(CramMd5Response(user, password, "PDE+"))
+                   + u"\n> 235 ok\n< MAIL FROM:<taro@x.jp>\n> 250 OK\n< RCPT TO:<hanako@y.jp>\n> 250 OK\n"
+                     u"< DATA\n> 354 go\n< data\n> 250 ok\n< QUIT\n> 221 bye"_qs;
+        };
+        const QString user = otherUser ? u"hanako"_qs : u"tim"_qs;
+        f.server.AddConnection(session(u"tim"_qs, u"first pw"_qs));
+        f.server.AddConnection(session(user, u"second pw"_qs));
+        f.env.passwords = {typed(u"first pw"_qs), typed(u"second pw"_qs)};
+        f.Fill(u"hanako@y.jp"_qs, u"taro@x.jp"_qs, u"件名"_qs, u"本文"_qs);
+        f.window->BtnSend->click();
+        QCOMPARE(f.env.passwordRequests.size(), 1);
+        if (otherUser) {
+            // SMTP.Ini is read at load: another user comes with another window of the run.
+            f.env.WriteFile(u"SMTP.Ini"_qs, "[SMTP]\r\nSecurity=NONE\r\nUser=hanako\r\nServer="
+                                                 + f.server.HostText().toLatin1() + "\r\nHello=myhost\r\nTimeout=5\r\n");
+            f.window = std::make_unique<FrmSMTP>();
+            f.window->Tim->stop();
+        } else {
+            f.window->EdtSMTPIP->setText(u"localhost:"_qs + QString::number(f.server.Port()));
+        }
+        f.Fill(u"hanako@y.jp"_qs, u"taro@x.jp"_qs, u"件名"_qs, u"本文"_qs);
+        f.window->BtnSend->click();
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY2(f.server.Finished(), qPrintable(f.env.BoxTexts().join(u'\n')));
+        QCOMPARE(f.env.passwordRequests.size(), 2);
+        QVERIFY2(f.env.passwordRequests[1].text.contains(otherUser ? u"127.0.0.1 のユーザー hanako"_qs
+                                                                   : u"localhost のユーザー tim"_qs),
+                 qPrintable(f.env.passwordRequests[1].text));
+        QCOMPARE(f.server.MessageData().size(), 2);
+    }
+
     void passwordDialogIsMaskedAndSaysWhyItCannotRemember_data()
     {
         QTest::addColumn<bool>("canRemember");

@@ -100,7 +100,7 @@ QString FrmSMTP::authenticate(const QString &host, const EhloExtensions &extensi
         bool remembered = false;  // not typed for this send
         bool fromStore = false;
         bool remember = false;
-        if (round == 1 && !ModSMTP::SessionPassword.isEmpty()) {
+        if (round == 1 && !ModSMTP::SessionPassword.isEmpty() && ModSMTP::SessionPasswordKey == key) {
             password = ModSMTP::SessionPassword;
             remembered = true;
         } else {
@@ -123,12 +123,14 @@ QString FrmSMTP::authenticate(const QString &host, const EhloExtensions &extensi
         const SmtpReply reply = runAuth(mechanism, password);
         if (reply.code == 235) {
             ModSMTP::SessionPassword = password;
+            ModSMTP::SessionPasswordKey = key;
             QString why;
             if (remember && !SecretStore::Write(key, password, &why))
                 AppendLog(QStringLiteral("パスワードを保管出来ませんでした: ") + why + QStringLiteral("\r\n"));
             return QString();
         }
         ModSMTP::SessionPassword.clear();
+        ModSMTP::SessionPasswordKey.clear();
         if (remembered && round == 1 && reply.code == 535) {
             // The remembered password is out of date: forget it and ask.
             if (fromStore)
