@@ -71,6 +71,11 @@ QString TlsUpText(const QString &protocol, const QString &cipher)
     return protocol + QStringLiteral(" で暗号化しました") + (cipher.isEmpty() ? QString() : QStringLiteral(" (") + cipher + u')');
 }
 
+QString PlainDataDroppedText(const QString &command)
+{
+    return command + QStringLiteral(" の応答の後に暗号化されずに届いたデータは、読まずに捨てました");
+}
+
 bool IsLoopbackHost(const QString &host)
 {
     const QString h = host.trimmed();

@@ -51,5 +51,10 @@ QString TrustQuestion(const QString &server, const CertificateFacts &facts, bool
 // The log and status text once TLS is up, e.g. "TLS 1.3 で暗号化しました (TLS_AES_256_GCM_SHA384)".
 QString TlsUpText(const QString &protocol, const QString &cipher);
 
+// The log note when bytes came in the clear after the server's go-ahead to
+// STLS or STARTTLS: they were never protected and are dropped unread, so they
+// never pass for what the server says over TLS.
+QString PlainDataDroppedText(const QString &command);
+
 // A host on the loopback: a password sent there in the clear never leaves the machine.
 bool IsLoopbackHost(const QString &host);

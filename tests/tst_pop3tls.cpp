@@ -240,6 +240,27 @@ private slots:
         QCOMPARE(f.server.Failure(), QString());
     }
 
+    void answersInTheClearAfterTheGoAheadAreDropped()
+    {
+        TestCertificates certs;
+        QVERIFY2(certs.Error().isEmpty(), qPrintable(certs.Error()));
+        MailboxFixture f;
+        f.server.UseTls(certs.CertFile(), certs.KeyFile());
+        CertificatePins::Pin(f.env.Path(u"POP3.Ini"_qs), u"127.0.0.1"_qs, certs.Fingerprint());
+        // A forged answer behind the go-ahead, in the same write: taken for the
+        // answer to USER, every later answer would be one step behind.
+        f.server.AddConnection(MailboxFixture::LoginScript(u"> +OK ready\n< STLS\n>> +OK go ahead\\r\\n+OK forged\\r\\n\n"
+                                                           u"starttls\n"_qs));
+        f.Login(f.server.HostText(), u"taro"_qs, u"secret pw"_qs, ConnectionSecurity::StartTls);
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY2(f.LoggedIn(), qPrintable(f.env.BoxTexts().join(u'\n')));
+        QVERIFY(f.dialog.accepted);
+        QVERIFY2(!f.Log().contains(u"forged"_qs) && !f.Body().contains(u"forged"_qs), qPrintable(f.Log() + f.Body()));
+        QVERIFY2(f.Log().contains(u"STLS\r\n+OK go ahead\r\n"_qs + PlainDataDroppedText(u"STLS"_qs) + u"\r\n"_qs),
+                 qPrintable(f.Log()));
+        QVERIFY2(f.Body().endsWith(u"+OK user\r\n+OK pass\r\n+OK 2 320\r\n"_qs), qPrintable(f.Body()));
+    }
+
     void unencryptedLoginToAnotherHostWarnsOnce()
     {
         // This machine's own name stands for a server elsewhere: a name, not a loopback address.

@@ -258,6 +258,34 @@ private slots:
         QVERIFY(!f.window->WSock->IsOpen());
     }
 
+    void repliesInTheClearAfterTheGoAheadAreDropped()
+    {
+        TestCertificates certs;
+        QVERIFY2(certs.Error().isEmpty(), qPrintable(certs.Error()));
+        SendingFixture f("Security=STARTTLS\r\nUser=tim\r\n");
+        f.server.UseTls(certs.CertFile(), certs.KeyFile());
+        CertificatePins::Pin(f.env.Path(u"SMTP.Ini"_qs), u"127.0.0.1"_qs, certs.Fingerprint());
+        // A forged reply behind the go-ahead, in the same write: taken for the answer
+        // to EHLO over TLS, it would hide the AUTH the real answer offers.
+        f.server.AddConnection(u"> 220 fake ESMTP\n< EHLO myhost\n> 250-fake\n> 250 STARTTLS\n< STARTTLS\n"
+                               u">> 220 go ahead\\r\\n250 forged\\r\\n\nstarttls\n"
+                               u"< EHLO myhost\n> 250-over TLS\n> 250 AUTH PLAIN\n< AUTH PLAIN "_qs
+                               + QString::fromLatin1(PlainResponse(u"tim"_qs, SmtpPassword))
+                               + u"\n> 235 ok\n< MAIL FROM:<taro@x.jp>\n> 250 OK\n< RCPT TO:<hanako@y.jp>\n> 250 OK\n"
+                                 u"< DATA\n> 354 go\n< data\n> 250 ok\n< QUIT\n> 221 bye"_qs);
+        f.env.passwords = {typed(SmtpPassword)};
+        f.Fill(u"hanako@y.jp"_qs, u"taro@x.jp"_qs, u"件名"_qs, u"本文"_qs);
+        f.window->BtnSend->click();
+        const QString log = f.window->EdtLog->Text();
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY2(f.server.Finished(), qPrintable(log + f.env.BoxTexts().join(u'\n')));
+        QVERIFY(f.statuses.contains(u"送信完了"_qs));
+        QVERIFY2(!log.contains(u"forged"_qs), qPrintable(log));
+        QVERIFY2(log.contains(u"STARTTLS\r\n220 go ahead\r\n"_qs + PlainDataDroppedText(u"STARTTLS"_qs)
+                              + u"\r\nEHLO myhost\r\n250-over TLS\r\n"_qs),
+                 qPrintable(log));
+    }
+
     void cramMd5MayCarryThePasswordInTheClear()
     {
         // The example exchange of RFC 2195.
