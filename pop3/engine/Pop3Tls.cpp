@@ -3,6 +3,8 @@
 
 #include "Codes.h"
 
+#include <utility>
+
 void Pop3Engine::takeStlsAnswer(const QByteArray &chunk)
 {
     // Only the first line answers STLS; anything after it came unprotected

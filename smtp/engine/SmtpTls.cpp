@@ -1,6 +1,8 @@
 // STARTTLS of the SMTP command engine (RFC 3207).
 #include "SmtpEngine.h"
 
+#include <utility>
+
 void SmtpEngine::StartTls()
 {
     // Nothing that came before TLS may pass for a reply after it, nor reach the
