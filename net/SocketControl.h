@@ -88,8 +88,9 @@ public:
     void SetTls(bool fromFirstByte) { tlsFromStart_ = fromFirstByte; }
     // The fingerprint the user trusts for this server's certificate (empty: none).
     void SetPinnedFingerprint(const QString &fingerprint) { pinnedFingerprint_ = fingerprint; }
-    // Turns the open connection into TLS; plain bytes still waiting are dropped.
-    void StartTls();
+    // Turns the open connection into TLS; plain bytes still waiting are
+    // dropped, and how many comes back.
+    qint64 StartTls();
     bool IsEncrypted() const { return socket_.isEncrypted(); }
     // "TLS 1.3 で暗号化しました (cipher)" once TLS is up.
     QString TlsText() const;

@@ -48,17 +48,18 @@ QString protocolText(QSsl::SslProtocol protocol)
 
 } // namespace
 
-void SocketControl::StartTls()
+qint64 SocketControl::StartTls()
 {
     if (socket_.state() != QAbstractSocket::ConnectedState)
         throw SocketError(QStringLiteral("接続されていないため、TLS を始められません"));
     // What came in the clear after the server's go-ahead was never protected:
     // it must not pass for an answer over TLS.
-    socket_.readAll();
+    const qint64 dropped = socket_.readAll().size();
     untrusted_.reset();
     handshaking_ = true;
     connectTimer_.start(connectTimeoutMs_);
     socket_.startClientEncryption();
+    return dropped;
 }
 
 QString SocketControl::TlsText() const

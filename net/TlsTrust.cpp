@@ -2,16 +2,25 @@
 
 #include <QHostAddress>
 
-ConnectionSecurity SecurityFromText(const QString &text, ConnectionSecurity fallback)
+std::optional<ConnectionSecurity> SecurityFromText(const QString &text)
 {
-    const QString t = text.trimmed().toUpper();
+    QString t = text.trimmed();
+    if (t.size() >= 2 && t.front() == t.back() && (t.front() == u'"' || t.front() == u'\''))
+        t = t.mid(1, t.size() - 2).trimmed();
+    t = t.toUpper();
     if (t == u"SSL")
         return ConnectionSecurity::Ssl;
     if (t == u"STARTTLS")
         return ConnectionSecurity::StartTls;
     if (t == u"NONE")
         return ConnectionSecurity::None;
-    return fallback;
+    return std::nullopt;
+}
+
+QString UnusableSecurityText(const QString &file, const QString &key, const QString &value)
+{
+    return QStringLiteral("%1 の %2 の値「%3」は使えません。SSL、STARTTLS、NONE のどれかを書いて下さゐ")
+        .arg(file, key, value);
 }
 
 QString SecurityText(ConnectionSecurity security)
@@ -60,6 +69,11 @@ QString TrustQuestion(const QString &server, const CertificateFacts &facts, bool
 QString TlsUpText(const QString &protocol, const QString &cipher)
 {
     return protocol + QStringLiteral(" で暗号化しました") + (cipher.isEmpty() ? QString() : QStringLiteral(" (") + cipher + u')');
+}
+
+QString PlainDataDroppedText(const QString &command)
+{
+    return command + QStringLiteral(" の応答の後に暗号化されずに届いたデータは、読まずに捨てました");
 }
 
 bool IsLoopbackHost(const QString &host)

@@ -10,10 +10,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 enum class ConnectionSecurity { None, Ssl, StartTls };
 
-// "SSL", "STARTTLS" or "NONE" in any letter case; anything else gives `fallback`.
-ConnectionSecurity SecurityFromText(const QString &text, ConnectionSecurity fallback);
+// "SSL", "STARTTLS" or "NONE" in any letter case, with blanks and one pair of
+// quotes around it; anything else (a typo, "TLS", an empty value) is no
+// security at all, so that nothing is taken for NONE by mistake.
+std::optional<ConnectionSecurity> SecurityFromText(const QString &text);
+// Why a settings value is no security: it names the key, the value as written
+// and the three choices.
+QString UnusableSecurityText(const QString &file, const QString &key, const QString &value);
 // The settings text of a security: "SSL", "STARTTLS" or "NONE".
 QString SecurityText(ConnectionSecurity security);
 
@@ -43,6 +50,11 @@ QString TrustQuestion(const QString &server, const CertificateFacts &facts, bool
 
 // The log and status text once TLS is up, e.g. "TLS 1.3 で暗号化しました (TLS_AES_256_GCM_SHA384)".
 QString TlsUpText(const QString &protocol, const QString &cipher);
+
+// The log note when bytes came in the clear after the server's go-ahead to
+// STLS or STARTTLS: they were never protected and are dropped unread, so they
+// never pass for what the server says over TLS.
+QString PlainDataDroppedText(const QString &command);
 
 // A host on the loopback: a password sent there in the clear never leaves the machine.
 bool IsLoopbackHost(const QString &host);

@@ -1,5 +1,8 @@
 #include "FakeServer.h"
 
+#include <QFile>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTimer>
 
 namespace {
@@ -37,6 +40,29 @@ FakeServer::FakeServer(QObject *parent) : QObject(parent)
     connect(&server_, &QTcpServer::newConnection, this, &FakeServer::onNewConnection);
 }
 
+void FakeServer::Listener::incomingConnection(qintptr descriptor)
+{
+    if (!tls) {
+        QTcpServer::incomingConnection(descriptor);
+        return;
+    }
+    auto *socket = new QSslSocket(this);
+    socket->setSocketDescriptor(descriptor);
+    socket->setSslConfiguration(*tls);
+    addPendingConnection(socket);
+}
+
+void FakeServer::UseTls(const QString &certFile, const QString &keyFile)
+{
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(QSslCertificate::fromPath(certFile).value(0));
+    QFile key(keyFile);
+    if (!key.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("cannot read the key %1").arg(keyFile));
+    config.setPrivateKey(QSslKey(key.readAll(), QSsl::Ec));
+    server_.tls = config;
+}
+
 FakeServer::~FakeServer()
 {
     if (client_)
@@ -69,6 +95,8 @@ FakeServer::Script FakeServer::Parse(const QString &text)
             script.append({Step::Close, {}, 0});
         else if (t == QStringLiteral("wait-close"))
             script.append({Step::WaitClose, {}, 0});
+        else if (t == QStringLiteral("starttls"))
+            script.append({Step::StartTls, {}, 0});
         else if (line.startsWith(QStringLiteral("flood "))) {
             const QString rest = line.mid(6);
             const qsizetype blank = rest.indexOf(u' ');
@@ -133,6 +161,7 @@ void FakeServer::onNewConnection()
     next_ = 0;
     pending_.clear();
     clientClosed_ = false;
+    tlsStarted_ = false;
     connect(client_, &QTcpSocket::readyRead, this, &FakeServer::onReadyRead);
     connect(client_, &QTcpSocket::bytesWritten, this, [this, socket] {
         if (socket == client_ && next_ < current_.size() && current_[next_].kind == Step::Flood)
@@ -247,6 +276,30 @@ void FakeServer::run()
                 return;
             ++next_;
             break;
+        case Step::StartTls: {
+            auto *tls = qobject_cast<QSslSocket *>(client_);
+            if (!tls) {
+                fail(QStringLiteral("a starttls step without UseTls"));
+                return;
+            }
+            if (!tlsStarted_) {
+                tlsStarted_ = true;
+                QSslSocket *socket = tls;
+                connect(tls, &QSslSocket::encrypted, this, [this, socket] {
+                    if (socket == client_)
+                        run();
+                });
+                tls->startServerEncryption();
+            }
+            if (!tls->isEncrypted()) {
+                if (clientClosed_)
+                    fail(QStringLiteral("the client closed the connection before TLS was up"));
+                return;
+            }
+            tlsStarted_ = false;
+            ++next_;
+            break;
+        }
         case Step::Flood: {
             if (floodStarted_ != next_) {
                 floodStarted_ = next_;

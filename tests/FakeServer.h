@@ -23,6 +23,9 @@
 //   trickle MS text
 //                 write text (escapes as for >>) one byte every MS milliseconds;
 //                 it stops quietly when the client closes
+//   starttls      turn the connection into TLS (the server's side of STLS and
+//                 STARTTLS) with the certificate of UseTls, and wait until it is up;
+//                 what was written before goes out in the clear first
 //
 // A hostile server is a script too: an early answer is a ">" before the "<"
 // it answers, a flood or a trickle is one step, garbage and NUL bytes are
@@ -32,15 +35,18 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QSslConfiguration>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <optional>
 
 class FakeServer : public QObject {
     Q_OBJECT
 public:
     struct Step {
-        enum Kind { Send, Expect, ExpectAny, ExpectData, Pause, Close, WaitClose, Flood, Trickle } kind;
+        enum Kind { Send, Expect, ExpectAny, ExpectData, Pause, Close, WaitClose, Flood, Trickle, StartTls } kind;
         QByteArray data;  // bytes to send, or the expected line
         int ms = 0;
         qint64 size = 0;  // the bytes of a flood
@@ -56,6 +62,9 @@ public:
     // Adds the script for the next connection to be accepted.
     void AddConnection(const Script &script);
     void AddConnection(const QString &scriptText) { AddConnection(Parse(scriptText)); }
+
+    // The certificate and key (PEM files, an EC key) of the starttls step.
+    void UseTls(const QString &certFile, const QString &keyFile);
 
     quint16 Port() const { return server_.serverPort(); }
     // "127.0.0.1:port", the host text for the programs' server boxes.
@@ -85,7 +94,15 @@ private:
     // yet, or when it did not end in CR LF (a failure).
     bool takeLine(QByteArray *line);
 
-    QTcpServer server_;
+    // Accepts TLS-capable sockets once UseTls gave a certificate.
+    class Listener : public QTcpServer {
+    public:
+        std::optional<QSslConfiguration> tls;
+    protected:
+        void incomingConnection(qintptr descriptor) override;
+    };
+
+    Listener server_;
     QTcpSocket *client_ = nullptr;
     QList<Script> scripts_;
     int accepted_ = 0;
@@ -101,4 +118,5 @@ private:
     qint64 floodSent_ = 0;
     qsizetype floodStarted_ = -1;  // the flood step in progress
     qsizetype trickled_ = 0;  // bytes of the trickle step written so far
+    bool tlsStarted_ = false;  // the starttls step in progress has begun the handshake
 };

@@ -23,7 +23,7 @@ struct MailboxFixture {
     // What the login dialog showed and left: filled in by Login().
     struct DialogSeen {
         QString server, user, password;  // the boxes when the dialog opened
-        ConnectionSecurity security = ConnectionSecurity::None;  // the security choice when it opened
+        std::optional<ConnectionSecurity> security;  // the security choice when it opened
         QStringList servers, users;      // the history lists
         bool okEnabledAfter = false;
         bool accepted = false;           // the login finished and closed the dialog

@@ -18,6 +18,7 @@ struct SendingFixture {
     explicit SendingFixture(const QByteArray &extraIni = QByteArray(), const QByteArray &sig = "--\r\nTaro")
     {
         ModSMTP::SessionPassword.clear();
+        ModSMTP::SessionPasswordKey.clear();
         env.WriteFile(QStringLiteral("SMTP.Ini"),
                       "[SMTP]\r\n" + extraIni + "Server=" + server.HostText().toLatin1() + "\r\nHello=myhost\r\nTimeout=5\r\n");
         env.WriteFile(QStringLiteral("Sig.Txt"), sig);

@@ -188,6 +188,79 @@ private slots:
         QCOMPARE(dialog.Security(), ConnectionSecurity::StartTls);
     }
 
+    void securityValueThatNamesNoSecurityConnectsNowhere_data()
+    {
+        // The Security01 line as written (none: the key is missing), the security it
+        // gives (-1: none), and the value as the message names it.
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("security");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("TLS") << QByteArray("Security01=TLS") << -1 << u"TLS"_qs;
+        QTest::newRow("STLS") << QByteArray("Security01=STLS") << -1 << u"STLS"_qs;
+        QTest::newRow("yes") << QByteArray("Security01=yes") << -1 << u"yes"_qs;
+        QTest::newRow("empty") << QByteArray("Security01=") << -1 << QString();
+        QTest::newRow("a typo") << QByteArray("Security01=STARTLS") << -1 << u"STARTLS"_qs;
+        QTest::newRow("ssl") << QByteArray("Security01=ssl") << int(ConnectionSecurity::Ssl) << QString();
+        QTest::newRow("StartTLS among blanks") << QByteArray("Security01= StartTLS ") << int(ConnectionSecurity::StartTls)
+                                               << QString();
+        QTest::newRow("StartTLS quoted with blanks") << QByteArray("Security01=\" StartTLS \"")
+                                                     << int(ConnectionSecurity::StartTls) << QString();
+        QTest::newRow("NONE quoted") << QByteArray("Security01=\"NONE\"") << int(ConnectionSecurity::None) << QString();
+        QTest::newRow("missing key: NONE") << QByteArray() << int(ConnectionSecurity::None) << QString();
+    }
+    void securityValueThatNamesNoSecurityConnectsNowhere()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(int, security);
+        QFETCH(QString, shown);
+        MailboxFixture f;
+        const QString host = f.server.HostText();
+        f.env.WriteFile(u"POP3.Ini"_qs, "[POP3]\r\nTimeout=5\r\nPOP3Server01=" + host.toLatin1() + "\r\n" + line + "\r\n");
+        if (security >= 0) {
+            FrmLogin dialog(f.window.get());
+            dialog.CmbServer->setEditText(host);
+            QCOMPARE(dialog.Security(), ConnectionSecurity(security));
+            return;
+        }
+        // The dialog's own choice is the history's value: OK refuses, and nothing connects.
+        f.Login(host, u"taro"_qs, u"secret pw"_qs, std::nullopt);
+        QCOMPARE(f.env.BoxTexts(), QStringList{u"POP3.Ini の Security01 の値「"_qs + shown
+                                               + u"」は使えません。SSL、STARTTLS、NONE のどれかを書いて下さゐ"_qs});
+        QCOMPARE(f.server.Failure(), QString());  // it would say that a connection came unscripted
+        QCOMPARE(f.server.Connections(), 0);
+        QVERIFY(!f.WSockOpen());
+        QVERIFY(!f.dialog.accepted && f.dialog.okEnabledAfter);
+        QVERIFY(f.window->BtnLogIn->isEnabled());
+
+        // A security chosen in the dialog is the user's own: that login goes ahead.
+        f.env.boxes.clear();
+        f.server.AddConnection(MailboxFixture::LoginScript());
+        f.Login(host, u"taro"_qs, u"secret pw"_qs, ConnectionSecurity::None);
+        QVERIFY2(f.LoggedIn(), qPrintable(f.env.BoxTexts().join(u'\n')));
+        QCOMPARE(f.server.Failure(), QString());
+    }
+
+    void answersInTheClearAfterTheGoAheadAreDropped()
+    {
+        TestCertificates certs;
+        QVERIFY2(certs.Error().isEmpty(), qPrintable(certs.Error()));
+        MailboxFixture f;
+        f.server.UseTls(certs.CertFile(), certs.KeyFile());
+        CertificatePins::Pin(f.env.Path(u"POP3.Ini"_qs), u"127.0.0.1"_qs, certs.Fingerprint());
+        // A forged answer behind the go-ahead, in the same write: taken for the
+        // answer to USER, every later answer would be one step behind.
+        f.server.AddConnection(MailboxFixture::LoginScript(u"> +OK ready\n< STLS\n>> +OK go ahead\\r\\n+OK forged\\r\\n\n"
+                                                           u"starttls\n"_qs));
+        f.Login(f.server.HostText(), u"taro"_qs, u"secret pw"_qs, ConnectionSecurity::StartTls);
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY2(f.LoggedIn(), qPrintable(f.env.BoxTexts().join(u'\n')));
+        QVERIFY(f.dialog.accepted);
+        QVERIFY2(!f.Log().contains(u"forged"_qs) && !f.Body().contains(u"forged"_qs), qPrintable(f.Log() + f.Body()));
+        QVERIFY2(f.Log().contains(u"STLS\r\n+OK go ahead\r\n"_qs + PlainDataDroppedText(u"STLS"_qs) + u"\r\n"_qs),
+                 qPrintable(f.Log()));
+        QVERIFY2(f.Body().endsWith(u"+OK user\r\n+OK pass\r\n+OK 2 320\r\n"_qs), qPrintable(f.Body()));
+    }
+
     void unencryptedLoginToAnotherHostWarnsOnce()
     {
         // This machine's own name stands for a server elsewhere: a name, not a loopback address.

@@ -94,6 +94,25 @@ private slots:
         QCOMPARE(SecretStore::Read(Key).state, SecretStore::Lookup::NotFound);
     }
 
+    void passwordOfTheRunIsNotOfferedToAnotherServer()
+    {
+        const QString otherKey = SecretStore::KeyFor(User, u"localhost"_qs);
+        SecretStore::Remove(Key);
+        SecretStore::Remove(otherKey);
+        SendingFixture f(ini());
+        f.env.passwords = {{true, Password, false}, {true, Password, false}};
+        QVERIFY2(sendOnce(f), qPrintable(f.window->EdtLog->Text() + f.env.BoxTexts().join(u'\n')));
+        QVERIFY(sendOnce(f));  // the same server: the password of the run
+        QCOMPARE(f.env.passwordRequests.size(), 1);
+        // The same sink under another name: neither the run nor the store has a password for it.
+        f.window->EdtSMTPIP->setText(u"localhost:"_qs + QString::number(sink->Port()));
+        QVERIFY2(sendOnce(f), qPrintable(f.window->EdtLog->Text() + f.env.BoxTexts().join(u'\n')));
+        QCOMPARE(f.env.passwordRequests.size(), 2);
+        QVERIFY2(f.env.passwordRequests[1].text.contains(u"localhost のユーザー taro"_qs),
+                 qPrintable(f.env.passwordRequests[1].text));
+        QCOMPARE(SecretStore::Read(otherKey).state, SecretStore::Lookup::NotFound);
+    }
+
     void secureRoundTripWithTheRememberedPassword()
     {
         DovecotServer dovecot(&certs);

@@ -218,6 +218,74 @@ private slots:
         QTRY_VERIFY(!f.server.ClientConnected());
     }
 
+    void securityValueThatNamesNoSecurityConnectsNowhere_data()
+    {
+        // The Security line as written (none: the key is missing), the security it
+        // gives (-1: none), and the value as the message names it.
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("security");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("TLS") << QByteArray("Security=TLS") << -1 << u"TLS"_qs;
+        QTest::newRow("STLS") << QByteArray("Security=STLS") << -1 << u"STLS"_qs;
+        QTest::newRow("yes") << QByteArray("Security=yes") << -1 << u"yes"_qs;
+        QTest::newRow("empty") << QByteArray("Security=") << -1 << QString();
+        QTest::newRow("a typo") << QByteArray("Security=STARTLS") << -1 << u"STARTLS"_qs;
+        QTest::newRow("ssl") << QByteArray("Security=ssl") << int(ConnectionSecurity::Ssl) << QString();
+        QTest::newRow("StartTLS among blanks") << QByteArray("Security= StartTLS ") << int(ConnectionSecurity::StartTls)
+                                               << QString();
+        QTest::newRow("StartTLS quoted with blanks") << QByteArray("Security=\" StartTLS \"")
+                                                     << int(ConnectionSecurity::StartTls) << QString();
+        QTest::newRow("NONE quoted") << QByteArray("Security=\"NONE\"") << int(ConnectionSecurity::None) << QString();
+        QTest::newRow("missing key: NONE") << QByteArray() << int(ConnectionSecurity::None) << QString();
+    }
+    void securityValueThatNamesNoSecurityConnectsNowhere()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(int, security);
+        QFETCH(QString, shown);
+        SendingFixture f(line.isNull() ? QByteArray() : line + "\r\n");
+        if (security >= 0) {
+            QCOMPARE(f.window->Security, ConnectionSecurity(security));
+            return;
+        }
+        f.Fill(u"hanako@y.jp"_qs, u"taro@x.jp"_qs, u"件名"_qs, u"元の本文"_qs);
+        f.window->BtnSend->click();
+        QCOMPARE(f.env.BoxTexts(), QStringList{u"メイルは送信されませんでした: SMTP.Ini の Security の値「"_qs + shown
+                                               + u"」は使えません。SSL、STARTTLS、NONE のどれかを書いて下さゐ"_qs});
+        QCOMPARE(f.server.Failure(), QString());  // it would say that a connection came unscripted
+        QCOMPARE(f.server.Connections(), 0);
+        QCOMPARE(f.window->EdtBun->Text(), u"元の本文"_qs);
+        QVERIFY(!f.window->WSock->IsOpen());
+    }
+
+    void repliesInTheClearAfterTheGoAheadAreDropped()
+    {
+        TestCertificates certs;
+        QVERIFY2(certs.Error().isEmpty(), qPrintable(certs.Error()));
+        SendingFixture f("Security=STARTTLS\r\nUser=tim\r\n");
+        f.server.UseTls(certs.CertFile(), certs.KeyFile());
+        CertificatePins::Pin(f.env.Path(u"SMTP.Ini"_qs), u"127.0.0.1"_qs, certs.Fingerprint());
+        // A forged reply behind the go-ahead, in the same write: taken for the answer
+        // to EHLO over TLS, it would hide the AUTH the real answer offers.
+        f.server.AddConnection(u"> 220 fake ESMTP\n< EHLO myhost\n> 250-fake\n> 250 STARTTLS\n< STARTTLS\n"
+                               u">> 220 go ahead\\r\\n250 forged\\r\\n\nstarttls\n"
+                               u"< EHLO myhost\n> 250-over TLS\n> 250 AUTH PLAIN\n< AUTH PLAIN "_qs
+                               + QString::fromLatin1(PlainResponse(u"tim"_qs, SmtpPassword))
+                               + u"\n> 235 ok\n< MAIL FROM:<taro@x.jp>\n> 250 OK\n< RCPT TO:<hanako@y.jp>\n> 250 OK\n"
+                                 u"< DATA\n> 354 go\n< data\n> 250 ok\n< QUIT\n> 221 bye"_qs);
+        f.env.passwords = {typed(SmtpPassword)};
+        f.Fill(u"hanako@y.jp"_qs, u"taro@x.jp"_qs, u"件名"_qs, u"本文"_qs);
+        f.window->BtnSend->click();
+        const QString log = f.window->EdtLog->Text();
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY2(f.server.Finished(), qPrintable(log + f.env.BoxTexts().join(u'\n')));
+        QVERIFY(f.statuses.contains(u"送信完了"_qs));
+        QVERIFY2(!log.contains(u"forged"_qs), qPrintable(log));
+        QVERIFY2(log.contains(u"STARTTLS\r\n220 go ahead\r\n"_qs + PlainDataDroppedText(u"STARTTLS"_qs)
+                              + u"\r\nEHLO myhost\r\n250-over TLS\r\n"_qs),
+                 qPrintable(log));
+    }
+
     void cramMd5MayCarryThePasswordInTheClear()
     {
         // The example exchange of RFC 2195.
@@ -257,6 +325,50 @@ private slots:
         QVERIFY(f.server.Finished());
         QCOMPARE(f.env.passwordRequests.size(), 2);
         QCOMPARE(ModSMTP::SessionPassword, u"new"_qs);
+        QCOMPARE(f.server.MessageData().size(), 2);
+    }
+
+    void passwordOfTheRunIsForOneUserAtOneServer_data()
+    {
+        QTest::addColumn<bool>("otherUser");  // else another server box
+        QTest::newRow("another server box") << false;
+        QTest::newRow("another user") << true;
+    }
+    void passwordOfTheRunIsForOneUserAtOneServer()
+    {
+        QFETCH(bool, otherUser);
+        SendingFixture f("Security=NONE\r\nUser=tim\r\n");
+        // Each send must answer the challenge with its own user's password.
+        const auto session = [](const QString &user, const QString &password) {
+            return u"> 220 fake ESMTP\n< EHLO myhost\n> 250-fake\n> 250 AUTH CRAM-MD5\n< AUTH CRAM-MD5\n> 334 PDE+\n< "_qs
+                   + QString::fromLatin1(CramMd5Response(user, password, "PDE+"))
+                   + u"\n> 235 ok\n< MAIL FROM:<taro@x.jp>\n> 250 OK\n< RCPT TO:<hanako@y.jp>\n> 250 OK\n"
+                     u"< DATA\n> 354 go\n< data\n> 250 ok\n< QUIT\n> 221 bye"_qs;
+        };
+        const QString user = otherUser ? u"hanako"_qs : u"tim"_qs;
+        f.server.AddConnection(session(u"tim"_qs, u"first pw"_qs));
+        f.server.AddConnection(session(user, u"second pw"_qs));
+        f.env.passwords = {typed(u"first pw"_qs), typed(u"second pw"_qs)};
+        f.Fill(u"hanako@y.jp"_qs, u"taro@x.jp"_qs, u"件名"_qs, u"本文"_qs);
+        f.window->BtnSend->click();
+        QCOMPARE(f.env.passwordRequests.size(), 1);
+        if (otherUser) {
+            // SMTP.Ini is read at load: another user comes with another window of the run.
+            f.env.WriteFile(u"SMTP.Ini"_qs, "[SMTP]\r\nSecurity=NONE\r\nUser=hanako\r\nServer="
+                                                 + f.server.HostText().toLatin1() + "\r\nHello=myhost\r\nTimeout=5\r\n");
+            f.window = std::make_unique<FrmSMTP>();
+            f.window->Tim->stop();
+        } else {
+            f.window->EdtSMTPIP->setText(u"localhost:"_qs + QString::number(f.server.Port()));
+        }
+        f.Fill(u"hanako@y.jp"_qs, u"taro@x.jp"_qs, u"件名"_qs, u"本文"_qs);
+        f.window->BtnSend->click();
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY2(f.server.Finished(), qPrintable(f.env.BoxTexts().join(u'\n')));
+        QCOMPARE(f.env.passwordRequests.size(), 2);
+        QVERIFY2(f.env.passwordRequests[1].text.contains(otherUser ? u"127.0.0.1 のユーザー hanako"_qs
+                                                                   : u"localhost のユーザー tim"_qs),
+                 qPrintable(f.env.passwordRequests[1].text));
         QCOMPARE(f.server.MessageData().size(), 2);
     }
 

@@ -185,7 +185,7 @@ private slots:
                 QCOMPARE(chunk, QByteArray("220 go\r\n"));
                 started = true;
                 c.sock.SetPinnedFingerprint(certs.Fingerprint());
-                c.sock.StartTls();
+                QCOMPARE(c.sock.StartTls(), qint64(12));  // "250 forged\r\n", dropped unread
                 return;
             }
             c.sock.GetData(chunk, 8, c.sock.BytesReceived());

@@ -39,19 +39,32 @@ private slots:
 
     void securitySetting_data()
     {
+        // -1: the value names no security (it must never pass for NONE).
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("security");
         QTest::newRow("SSL") << u"SSL"_qs << int(ConnectionSecurity::Ssl);
+        QTest::newRow("ssl in lower case") << u"ssl"_qs << int(ConnectionSecurity::Ssl);
         QTest::newRow("starttls in lower case") << u" starttls "_qs << int(ConnectionSecurity::StartTls);
+        QTest::newRow("StartTLS among blanks") << u" StartTLS "_qs << int(ConnectionSecurity::StartTls);
         QTest::newRow("NONE") << u"NONE"_qs << int(ConnectionSecurity::None);
-        QTest::newRow("missing key: the fallback") << QString() << int(ConnectionSecurity::None);
-        QTest::newRow("unknown word: the fallback") << u"TLS"_qs << int(ConnectionSecurity::None);
+        QTest::newRow("NONE in quotes") << u"\"NONE\""_qs << int(ConnectionSecurity::None);
+        QTest::newRow("ssl in single quotes with blanks") << u" ' ssl ' "_qs << int(ConnectionSecurity::Ssl);
+        QTest::newRow("TLS") << u"TLS"_qs << -1;
+        QTest::newRow("STLS") << u"STLS"_qs << -1;
+        QTest::newRow("yes") << u"yes"_qs << -1;
+        QTest::newRow("empty") << QString() << -1;
+        QTest::newRow("blanks only") << u"  "_qs << -1;
+        QTest::newRow("empty quotes") << u"\"\""_qs << -1;
+        QTest::newRow("a typo") << u"STARTLS"_qs << -1;
+        QTest::newRow("one quote only") << u"\"SSL"_qs << -1;
+        QTest::newRow("two words") << u"SSL NONE"_qs << -1;
     }
     void securitySetting()
     {
         QFETCH(QString, text);
         QFETCH(int, security);
-        QCOMPARE(int(SecurityFromText(text, ConnectionSecurity::None)), security);
+        const std::optional<ConnectionSecurity> read = SecurityFromText(text);
+        QCOMPARE(read ? int(*read) : -1, security);
     }
 
     void loopbackHosts_data()

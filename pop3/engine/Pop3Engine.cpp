@@ -116,6 +116,7 @@ void Pop3Engine::StartConnect(const QString &host, int port, bool tlsFromStart, 
     awaited_ = 1;  // the greeting
     answerOpen_ = false;
     clearAfterStls_ = false;
+    plainDropped_ = false;
     Encrypted = false;
     socket_->SetTls(tlsFromStart);
     socket_->SetPinnedFingerprint(pin);
@@ -242,8 +243,10 @@ void Pop3Engine::dataArrival(qint64)
         switch (piece.kind) {
         case Pop3AnswerReader::Piece::Answer:
         case Pop3AnswerReader::Piece::Status:
-            if (awaited_ == 0 && clearAfterStls_)
-                break;  // came in the clear after the answer to STLS: dropped with the plain part
+            if (awaited_ == 0 && clearAfterStls_) {
+                plainDropped_ = true;  // came in the clear after the answer to STLS: dropped with the plain part
+                break;
+            }
             if (awaited_ == 0) {
                 protocolFailure(QStringLiteral("コマンドを送る前にサーバーが応答しました: ")
                                 + Codes::fromSjis(piece.bytes.left(80)).trimmed());

@@ -181,4 +181,5 @@ private:
     QString errorText_;
     QByteArray stlsAnswer_;     // the answer to STLS, kept for the login to judge
     bool clearAfterStls_ = false;  // STLS answered, TLS not begun: what comes now is dropped
+    bool plainDropped_ = false;    // something was, and the log is to say so
 };

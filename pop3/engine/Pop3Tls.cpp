@@ -3,12 +3,15 @@
 
 #include "Codes.h"
 
+#include <utility>
+
 void Pop3Engine::takeStlsAnswer(const QByteArray &chunk)
 {
     // Only the first line answers STLS; anything after it came unprotected
     // and is dropped with the plain part of the connection.
     const qsizetype lf = chunk.indexOf('\n');
     stlsAnswer_ = chunk.left(lf + 1);
+    plainDropped_ = stlsAnswer_.size() < chunk.size();
     clearAfterStls_ = true;
     view_->SetStatus(QStringLiteral("STLS コマンドの応答受信"));
     view_->AppendLog(Codes::fromSjis(stlsAnswer_));
@@ -29,7 +32,8 @@ void Pop3Engine::StartTls()
     reader_.Clear();  // bytes that came in the clear after the answer are dropped
     clearAfterStls_ = false;
     Encrypted = false;
-    socket_->StartTls();
+    if (socket_->StartTls() > 0 || std::exchange(plainDropped_, false))
+        view_->AppendLog(PlainDataDroppedText(QStringLiteral("STLS")) + QStringLiteral("\r\n"));
     view_->SetStatus(QStringLiteral("TLS の確立待ち"));
     waitFor([this] { return Encrypted; }, QStringLiteral("TLS の確立"));
 }

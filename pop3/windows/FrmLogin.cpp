@@ -61,10 +61,11 @@ void FrmLogin::LoadLoginHistory()
     const IniFile settings = ModPOP3::Settings();  // read once, not once per key
     const QStringList servers = historyList(settings, QStringLiteral("POP3Server"));
     serverSecurities_.clear();
-    for (int i = 1; i <= servers.size(); ++i)
-        serverSecurities_ << SecurityFromText(ModPOP3::ReadSetting(settings, QStringLiteral("Security%1").arg(i, 2, 10, QChar(u'0')),
-                                                                   QStringLiteral("NONE"), 128),
-                                              ConnectionSecurity::None);
+    for (int i = 1; i <= servers.size(); ++i) {
+        const QString key = QStringLiteral("Security%1").arg(i, 2, 10, QChar(u'0'));
+        const QString value = ModPOP3::ReadSetting(settings, key, QStringLiteral("NONE"), 128);
+        serverSecurities_ << HistorySecurity{SecurityFromText(value), key, value};
+    }
     CmbServer->addItems(servers);
     CmbUser->addItems(historyList(settings, QStringLiteral("User")));
 }
@@ -128,6 +129,12 @@ void FrmLogin::login()
             return;
         }
     }
+    const std::optional<ConnectionSecurity> security = Security();
+    if (!security) {
+        Prompts::Show(this, unusableSecurity_, Prompts::Icon::Warning);
+        CmbSecurity->setFocus();
+        return;  // nothing connects
+    }
     BtnOK->setEnabled(false);
     Pop3Engine &engine = *main_->Engine;
     engine.PendingCommand = CmdNone;
@@ -136,7 +143,7 @@ void FrmLogin::login()
     ModPOP3::LoginUser = EdtUser->text();
     ModPOP3::LoginPassword = EdtPass->text();
     ModPOP3::LoginServer = EdtServer->text();
-    ModPOP3::LoginSecurity = Security();
+    ModPOP3::LoginSecurity = *security;
     if (!connectSecurely(ModPOP3::LoginSecurity))
         return;  // no connection, or none that may carry the password: the dialog stays for another try
     if (!engine.LoggedIn)

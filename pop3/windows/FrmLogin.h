@@ -10,6 +10,8 @@
 // The security of the connection is chosen per server (CmbSecurity, on a row
 // of its own below the buttons): a server from the history takes its
 // Security key, a server typed in new starts at SSL/TLS (FrmLoginTls.cpp).
+// A key whose value names no security shows as a choice of its own that
+// refuses the login with a message, until another choice is made.
 #pragma once
 
 #include "FixedWindow.h"
@@ -32,6 +34,7 @@ public:
     QPushButton *BtnOK;
     QPushButton *BtnEnd;
     QComboBox *CmbSecurity;  // SSL/TLS, STARTTLS or none; the item data is the ConnectionSecurity
+                             // (UnusableSecurity for a history value that names none)
     QLineEdit *EdtServer;  // hidden: the server text during the login
     QLineEdit *EdtUser;    // hidden: the user text during the login
 
@@ -39,7 +42,8 @@ public:
     static inline const QString UserPrompt = QStringLiteral("ﾕｰｻﾞ名は？下はﾊﾟｽﾜｰﾄﾞです。");
 
     void LoadLoginHistory();
-    ConnectionSecurity Security() const;
+    // None while the choice is a history value that names no security.
+    std::optional<ConnectionSecurity> Security() const;
     void SetSecurity(ConnectionSecurity security);
 
 protected:
@@ -59,7 +63,13 @@ private:
     // Connects with the chosen security, asks about an untrusted certificate,
     // and waits for the greeting (and TLS after STLS); false when the login ends here.
     bool connectSecurely(ConnectionSecurity security);
-    QList<ConnectionSecurity> serverSecurities_;  // beside each history server
+    struct HistorySecurity {
+        std::optional<ConnectionSecurity> security;
+        QString key, value;  // as written, for the message when it names no security
+    };
+    QList<HistorySecurity> serverSecurities_;  // beside each history server
+    static constexpr int UnusableSecurity = -1;
+    QString unusableSecurity_;  // why the unusable choice refuses the login
     bool loggingIn_ = false;  // the OK button's login is under way: Cancel ends it
 
     FrmPOP3 *main_;

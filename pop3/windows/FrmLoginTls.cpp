@@ -20,9 +20,12 @@ void FrmLogin::buildSecurityChoice()
     connect(CmbServer, &QComboBox::editTextChanged, this, &FrmLogin::CmbServer_Change);
 }
 
-ConnectionSecurity FrmLogin::Security() const
+std::optional<ConnectionSecurity> FrmLogin::Security() const
 {
-    return ConnectionSecurity(CmbSecurity->currentData().toInt());
+    const int data = CmbSecurity->currentData().toInt();
+    if (data == UnusableSecurity)
+        return std::nullopt;
+    return ConnectionSecurity(data);
 }
 
 void FrmLogin::SetSecurity(ConnectionSecurity security)
@@ -32,9 +35,21 @@ void FrmLogin::SetSecurity(ConnectionSecurity security)
 
 void FrmLogin::CmbServer_Change(const QString &text)
 {
+    if (const int unusable = CmbSecurity->findData(UnusableSecurity); unusable >= 0)
+        CmbSecurity->removeItem(unusable);
+    unusableSecurity_.clear();
     for (int i = 0; i < CmbServer->count() && i < serverSecurities_.size(); ++i) {
         if (CmbServer->itemText(i) == text) {
-            SetSecurity(serverSecurities_[i]);
+            const HistorySecurity &history = serverSecurities_[i];
+            if (history.security) {
+                SetSecurity(*history.security);
+                return;
+            }
+            // Taking it for any of the three would be a guess: it stays what it is.
+            unusableSecurity_ = UnusableSecurityText(QStringLiteral("POP3.Ini"), history.key, history.value);
+            CmbSecurity->addItem(QStringLiteral("%1 の値「%2」は使えません").arg(history.key, history.value),
+                                 UnusableSecurity);
+            CmbSecurity->setCurrentIndex(CmbSecurity->count() - 1);
             return;
         }
     }

@@ -16,8 +16,11 @@ inline bool Interactive = false;
 // mailbox program, or empty when the user started the program.
 inline QString ArgumentText;
 
-// The SMTP password of this run: memory only, never written anywhere.
+// The SMTP password of this run: memory only, never written anywhere. It is
+// for one user at one server (SessionPasswordKey, as SecretStore::KeyFor
+// makes it): another user or server asks anew.
 inline QString SessionPassword;
+inline QString SessionPasswordKey;
 
 // 465 for TLS from the first byte, 587 for STARTTLS, 25 without TLS.
 int DefaultPort(ConnectionSecurity security);

@@ -67,6 +67,7 @@ SmtpReply SmtpEngine::Connect(const QString &server, int defaultPort, bool tlsFr
     reader_.Clear();
     replies_.clear();
     failure_.clear();
+    plainDropped_ = false;
     awaited_ = 1;  // the greeting
     sentSoFar_ = 0;
     Encrypted = false;
@@ -172,9 +173,11 @@ void SmtpEngine::dataArrival(qint64)
         return;
     // Only whole replies reach the log: they are bounded, raw data is not.
     for (const SmtpReply &reply : reader_.Feed(data)) {
+        if (awaited_ == 0 && PendingCommand == SmtpStartTls) {
+            plainDropped_ = true;  // came in the clear after the answer to STARTTLS: dropped with the plain part
+            continue;
+        }
         view_->AppendLog(reply.text);
-        if (awaited_ == 0 && PendingCommand == SmtpStartTls)
-            continue;  // came in the clear after the answer to STARTTLS: dropped with the plain part
         if (awaited_ == 0) {
             protocolFailure(QStringLiteral("コマンドを送る前にサーバーが応答しました: ") + reply.OneLine());
             return;

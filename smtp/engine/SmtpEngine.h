@@ -100,4 +100,5 @@ private:
     qint64 sentSoFar_ = 0;  // of the write in progress
     QList<SmtpReply> replies_;
     QString failure_;  // why the server is out of step
+    bool plainDropped_ = false;  // replies came in the clear after the go-ahead to STARTTLS
 };

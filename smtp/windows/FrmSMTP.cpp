@@ -135,8 +135,8 @@ void FrmSMTP::Form_Load()
     MessageIDTail = ModSMTP::ReadSetting(settings, QStringLiteral("MessageID"), QStringLiteral(" "), 256).trimmed();
     BccAddress = ModSMTP::ReadSetting(settings, QStringLiteral("Bcc"), QStringLiteral(" "), 256).trimmed();
     HelloName = ModSMTP::ReadSetting(settings, QStringLiteral("Hello"), QStringLiteral("halvek"), 256).trimmed();
-    Security = SecurityFromText(ModSMTP::ReadSetting(settings, QStringLiteral("Security"), QStringLiteral("NONE"), 128),
-                                ConnectionSecurity::None);
+    SecurityValue = ModSMTP::ReadSetting(settings, QStringLiteral("Security"), QStringLiteral("NONE"), 128);
+    Security = SecurityFromText(SecurityValue);
     SmtpUser = ModSMTP::ReadSetting(settings, QStringLiteral("User"), QString(), 256).trimmed();
     Engine->TimeoutSeconds = TimeoutSetting(ModSMTP::ReadSetting(settings, QStringLiteral("Timeout"), QStringLiteral("60"), 128));
 

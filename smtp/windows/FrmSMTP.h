@@ -49,7 +49,10 @@ public:
     QString HelloName;
     QString MessageIDTail;
     QString BccAddress;
-    ConnectionSecurity Security = ConnectionSecurity::None;  // SMTP.Ini Security
+    // SMTP.Ini Security; none when the value names no security (SecurityValue):
+    // then no send connects, and each says why.
+    std::optional<ConnectionSecurity> Security = ConnectionSecurity::None;
+    QString SecurityValue;
     QString SmtpUser;                                        // SMTP.Ini User; empty: no AUTH
     // The body as it was before conversion, put back when a mail does not go out.
     QString SavedBody;

@@ -15,9 +15,12 @@ const QString Hidden = QStringLiteral("******\r\n");
 
 QString FrmSMTP::openSession()
 {
+    // A value that names no security is never taken for one: nothing connects.
+    if (!Security)
+        return UnusableSecurityText(QStringLiteral("SMTP.Ini"), QStringLiteral("Security"), SecurityValue);
     QString host;
     int port = 0;
-    SocketControl::SplitHostPort(EdtSMTPIP->text().trimmed(), ModSMTP::DefaultPort(Security), &host, &port);
+    SocketControl::SplitHostPort(EdtSMTPIP->text().trimmed(), ModSMTP::DefaultPort(*Security), &host, &port);
     EhloExtensions extensions;
     for (int attempt = 1;; ++attempt) {
         try {
@@ -41,7 +44,7 @@ QString FrmSMTP::openSession()
 
 QString FrmSMTP::greetServer(const QString &host, EhloExtensions *extensions)
 {
-    const SmtpReply greeting = Engine->Connect(EdtSMTPIP->text(), ModSMTP::DefaultPort(Security),
+    const SmtpReply greeting = Engine->Connect(EdtSMTPIP->text(), ModSMTP::DefaultPort(*Security),
                                                Security == ConnectionSecurity::Ssl,
                                                CertificatePins::Pinned(ModSMTP::IniPath(), host));
     if (!greeting.IsPositive())
@@ -97,7 +100,7 @@ QString FrmSMTP::authenticate(const QString &host, const EhloExtensions &extensi
         bool remembered = false;  // not typed for this send
         bool fromStore = false;
         bool remember = false;
-        if (round == 1 && !ModSMTP::SessionPassword.isEmpty()) {
+        if (round == 1 && !ModSMTP::SessionPassword.isEmpty() && ModSMTP::SessionPasswordKey == key) {
             password = ModSMTP::SessionPassword;
             remembered = true;
         } else {
@@ -120,12 +123,14 @@ QString FrmSMTP::authenticate(const QString &host, const EhloExtensions &extensi
         const SmtpReply reply = runAuth(mechanism, password);
         if (reply.code == 235) {
             ModSMTP::SessionPassword = password;
+            ModSMTP::SessionPasswordKey = key;
             QString why;
             if (remember && !SecretStore::Write(key, password, &why))
                 AppendLog(QStringLiteral("パスワードを保管出来ませんでした: ") + why + QStringLiteral("\r\n"));
             return QString();
         }
         ModSMTP::SessionPassword.clear();
+        ModSMTP::SessionPasswordKey.clear();
         if (remembered && round == 1 && reply.code == 535) {
             // The remembered password is out of date: forget it and ask.
             if (fromStore)
