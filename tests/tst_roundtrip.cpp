@@ -79,7 +79,8 @@ private slots:
         QCOMPARE(mail[u"To"_qs].toString(), u"list@example.jp"_qs);  // the Reply-To address
         const QString body = mail[u"body"_qs].toString();
         QVERIFY2(body.contains(u"「<a1@example.jp>」で\r\n"_qs), qPrintable(body));
-        QVERIFY(body.contains(u">こんにちは\r\n>.starts with a dot\r\n"_qs));
+        // The mail's own text is quoted, the answer's "." end line is not.
+        QVERIFY(body.contains(u"\r\n>\r\n>こんにちは\r\n>.starts with a dot\r\nお返事です。\r\n"_qs));
         QVERIFY(body.endsWith(u"お返事です。\r\n\r\n--\r\n山田 太郎\r\n"_qs));
         QCOMPARE(envelope[u"rcpt_tos"_qs].toArray().first().toString(), u"list@example.jp"_qs);
     }
@@ -94,7 +95,7 @@ private slots:
         QCOMPARE(mail[u"Subject"_qs].toString(), u"Re: こんにちは"_qs);
         QCOMPARE(mail[u"To"_qs].toString(), u"山田 <yamada@example.jp>"_qs);
         const QString body = mail[u"body"_qs].toString();
-        QVERIFY2(body.contains(u"\r\n>\r\n>こんにちは、世界。\r\n>本文です。\r\n>.\r\n"_qs), qPrintable(body));
+        QVERIFY2(body.contains(u"\r\n>\r\n>こんにちは、世界。\r\n>本文です。\r\nお返事です。\r\n"_qs), qPrintable(body));
         QVERIFY(!body.contains(u"44GT44KT"_qs));
         QVERIFY(body.endsWith(u"お返事です。\r\n\r\n--\r\n山田 太郎\r\n"_qs));
     }

@@ -19,7 +19,8 @@ struct Reply {
     QString replyAddress;       // the recipient's bare address, empty when none was named
 };
 
-// Reads the header list and the body box; rewrites `references` (the fetched
-// mail's References header) at every Message-ID line, as later replies to the
-// same mail see it.
+// Reads the header list and the body box, which holds the answer to RETR: the
+// quote is the mail's own text, without the answer's status line and its "."
+// end line. Rewrites `references` (the fetched mail's References header) at
+// every Message-ID line, as later replies to the same mail see it.
 Reply BuildReply(const QStringList &headerLines, const QString &body, QString &references, int revision);
