@@ -10,10 +10,12 @@
 #include "EventWait.h"
 #include "FrmSMTP.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -90,6 +92,7 @@ private slots:
         QTEST(r.toName, "toName");
         QTEST(r.subject, "subject");
         QTEST(r.text, "text");
+        QVERIFY(r.text.mid(r.caret).startsWith(u"「"_qs));  // the user writes at the attribution lines
     }
 
     void secondReplyNamesTheMailTwice()
@@ -294,22 +297,27 @@ private slots:
         QVERIFY(!f.env.FileExists(u"Cc.Txt"_qs));  // the cancelled reply takes Cc.Txt away
     }
 
-    void replyOpensWithTheCaretAtTheStartAndTypingCanBeUndone()
+    // Text typed at once goes above the attribution lines, below the header
+    // lines, so it is sent in the body.
+    void replyOpensWithTheCaretAtTheAttributionLinesAndTypingCanBeUndone()
     {
         MailboxFixture f;
-        f.window->LstHead->addItems({u"From: 花子 <hanako@y.jp>"_qs, u"Subject: 会議"_qs});
+        f.window->LstHead->addItems({u"From: 花子 <hanako@y.jp>"_qs, u"Subject: 会議"_qs, u"Date: Wed, 3 Mar 1999"_qs});
         f.window->EdtBun->SetText(u"+OK\r\n\r\nこんにちは\r\n.\r\n"_qs);
         QString prefilled, typed, undone;
-        bool caretAtStart = false, nothingSelected = false;
+        bool nothingSelected = false;
         onReplyWindow(f.window.get(), [&](FrmHensin *w) {
             QVERIFY(QTest::qWaitForWindowActive(w));
             QTRY_VERIFY(w->EdtHensin->hasFocus());
             QTest::qWait(20);  // let any queued select-all of the focus run
             prefilled = w->EdtHensin->Text();
-            caretAtStart = w->EdtHensin->textCursor().position() == 0;
             nothingSelected = !w->EdtHensin->textCursor().hasSelection();
-            QTest::keyClicks(w->EdtHensin, u"OK"_qs);
+            QInputMethodEvent committed;  // as an input method hands over what was typed
+            committed.setCommitString(u"火曜でお願いします。"_qs);
+            QApplication::sendEvent(w->EdtHensin, &committed);
+            QTest::keyClick(w->EdtHensin, Qt::Key_Return);
             typed = w->EdtHensin->Text();
+            QTest::keyClick(w->EdtHensin, Qt::Key_Z, Qt::ControlModifier);
             QTest::keyClick(w->EdtHensin, Qt::Key_Z, Qt::ControlModifier);
             undone = w->EdtHensin->Text();
             w->BtnCancel->click();
@@ -317,9 +325,10 @@ private slots:
         f.window->show();
         f.window->BtnHensin->click();
         QVERIFY(prefilled.contains(u">こんにちは"_qs));
-        QVERIFY(caretAtStart);
         QVERIFY(nothingSelected);
-        QCOMPARE(typed, u"OK"_qs + prefilled);
+        const qsizetype attribution = prefilled.indexOf(u"「Wed, 3 Mar 1999」頃に"_qs);
+        QVERIFY(attribution > 0);
+        QCOMPARE(typed, prefilled.left(attribution) + u"火曜でお願いします。\r\n"_qs + prefilled.mid(attribution));
         QCOMPARE(undone, prefilled);
     }
 

@@ -88,6 +88,7 @@ Reply BuildReply(const QStringList &headerLines, const QString &body, QString &r
     QString text = QStringLiteral("X-Mailer2: Ombrix POP3 Rev.%1\r\n").arg(revision);
     text += QStringLiteral("In-Reply-To: ") + messageId + QStringLiteral("\r\n");
     text += references + QStringLiteral("\r\n\r\n");
+    r.caret = text.size();
     text += QStringLiteral("「") + date + QStringLiteral("」頃に\r\n");
     text += QStringLiteral("「") + messageId + QStringLiteral("」で\r\n");
     text += QStringLiteral("「") + sender + QStringLiteral("」氏 Wrote ・・・\r\n\r\n");

@@ -3,7 +3,9 @@
 // The reply text begins with header lines for the outgoing mail (a mailer
 // line, In-Reply-To and References), which the sending program places inside
 // the header block of the mail it sends; then an empty line, three attribution
-// lines, an empty line and the quoted mail from its first empty line on.
+// lines, an empty line and the quoted mail from its first empty line on. The
+// user writes at the attribution lines, below the header lines, so that what
+// is typed there goes into the body of the sent mail.
 #pragma once
 
 #include <QString>
@@ -16,6 +18,7 @@ struct Reply {
     bool subjectSet = false;
     QString subject;            // with "Re: " in front
     QString text;               // the reply text, lines ending in CR LF
+    qsizetype caret = 0;        // where the user writes: the start of the attribution lines in `text`
     QString replyAddress;       // the recipient's bare address, empty when none was named
 };
 
