@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString references;
     const Reply first = BuildReply(headerLines, body, references, 1);
     Fuzz::check(first.text.startsWith(QStringLiteral("X-Mailer2: ")), "the reply text begins with its mailer line");
+    Fuzz::check(first.text.mid(first.caret).startsWith(u'「'), "the caret is at the attribution lines");
     BuildReply(headerLines, body, references, 1);
     return 0;
 }

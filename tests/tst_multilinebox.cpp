@@ -301,6 +301,30 @@ private slots:
         QCOMPARE(box.textCursor().position(), 0);
     }
 
+    void caretGoesToAPlaceOfTheText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qsizetype>("position");  // in the CR LF text
+        QTest::newRow("start") << u"一\r\n二"_qs << qsizetype(0);
+        QTest::newRow("start of the second line") << u"一\r\n二"_qs << qsizetype(3);
+        const QString many = numberedLines(200);
+        QTest::newRow("a line in the third block") << many << many.indexOf(u"行150\r\n"_qs);
+        QTest::newRow("end") << many << many.size();
+        QTest::newRow("past the end") << u"一"_qs << qsizetype(5);
+    }
+    void caretGoesToAPlaceOfTheText()
+    {
+        QFETCH(QString, text);
+        QFETCH(qsizetype, position);
+        MultiLineBox box;
+        box.show();
+        box.SetText(text);
+        box.SetCaret(position);
+        QTest::keyClicks(&box, u"X"_qs);
+        const qsizetype at = std::min(position, text.size());
+        checkBox(box, text.left(at) + u"X"_qs + text.mid(at));
+    }
+
     void setTextDropsWhatWasGathered()
     {
         MultiLineBox box;

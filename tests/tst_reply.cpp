@@ -10,10 +10,12 @@
 #include "EventWait.h"
 #include "FrmSMTP.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -52,7 +54,7 @@ private slots:
             << u"+OK\r\nFrom: taro@x.jp\r\n\r\nbody line\r\n.\r\n"_qs << QString()
             << u"list@x.jp"_qs << u"List"_qs << u"Re: Hello"_qs
             << Head + u"In-Reply-To: \r\n\r\n\r\n「Wed, 3 Mar 1999」頃に\r\n「」で\r\n「\"Taro\" <taro@x.jp>」氏 Wrote ・・・\r\n\r\n"
-                      u">\r\n>body line\r\n>.\r\n>\r\n"_qs;
+                      u">\r\n>body line\r\n"_qs;
         QTest::newRow("References and Message-ID")
             << QStringList{u"Message-ID: <m2@x.jp>"_qs, u"Subject: Re: Hi"_qs} << u"no empty line"_qs
             << u"References: <m1@x.jp>"_qs << QString() << QString() << u"Re: Hi"_qs
@@ -61,10 +63,24 @@ private slots:
         QTest::newRow("Message-ID without References")
             << QStringList{u"message-id: <m2@x.jp>"_qs, u"subject: RE: Hi"_qs} << QString() << QString()
             << QString() << QString() << u"Re: RE: Hi"_qs
-            << Head + u"In-Reply-To: <m2@x.jp>\r\nReferences: <m2@x.jp>\r\n\r\n「」頃に\r\n「<m2@x.jp>」で\r\n「」氏 Wrote ・・・\r\n\r\n>\r\n"_qs;
+            << Head + u"In-Reply-To: <m2@x.jp>\r\nReferences: <m2@x.jp>\r\n\r\n「」頃に\r\n「<m2@x.jp>」で\r\n「」氏 Wrote ・・・\r\n\r\n"_qs;
         QTest::newRow("Re without its blank gets another")
             << QStringList{u"Subject: Re:Hi"_qs} << QString() << QString() << QString() << QString() << u"Re: Re:Hi"_qs
-            << Head + u"In-Reply-To: \r\n\r\n\r\n「」頃に\r\n「」で\r\n「」氏 Wrote ・・・\r\n\r\n>\r\n"_qs;
+            << Head + u"In-Reply-To: \r\n\r\n\r\n「」頃に\r\n「」で\r\n「」氏 Wrote ・・・\r\n\r\n"_qs;
+        // The body box holds the answer to RETR: its status line and its "." end
+        // line are not the mail's; the mail's own "." line (".." on the wire) is.
+        QTest::newRow("the mail's own dot line is quoted, the end line is not")
+            << QStringList() << u"+OK 40 octets\r\nSubject: x\r\n\r\nfirst\r\n.\r\n\r\n.\r\n.\r\n"_qs << QString()
+            << QString() << QString() << QString()
+            << Head + u"In-Reply-To: \r\n\r\n\r\n「」頃に\r\n「」で\r\n「」氏 Wrote ・・・\r\n\r\n"
+                      u">\r\n>first\r\n>.\r\n>\r\n>.\r\n"_qs;
+        QTest::newRow("an answer of a mail without a body quotes nothing")
+            << QStringList() << u"+OK\r\nSubject: x\r\n.\r\n"_qs << QString() << QString() << QString() << QString()
+            << Head + u"In-Reply-To: \r\n\r\n\r\n「」頃に\r\n「」で\r\n「」氏 Wrote ・・・\r\n\r\n"_qs;
+        QTest::newRow("text that is no answer is quoted as it stands")
+            << QStringList() << u"Subject: x\r\n\r\nline\r\n.\r\nlast"_qs << QString() << QString() << QString() << QString()
+            << Head + u"In-Reply-To: \r\n\r\n\r\n「」頃に\r\n「」で\r\n「」氏 Wrote ・・・\r\n\r\n"
+                      u">\r\n>line\r\n>.\r\n>last\r\n"_qs;
     }
     void buildReply()
     {
@@ -76,6 +92,7 @@ private slots:
         QTEST(r.toName, "toName");
         QTEST(r.subject, "subject");
         QTEST(r.text, "text");
+        QVERIFY(r.text.mid(r.caret).startsWith(u"「"_qs));  // the user writes at the attribution lines
     }
 
     void secondReplyNamesTheMailTwice()
@@ -274,28 +291,33 @@ private slots:
         QCOMPARE(seenFrom, u"me@x.jp"_qs);
         QCOMPARE(seenFromName, u"Taro Yamada"_qs);
         QCOMPARE(seenSig, u"--\r\n山田"_qs);  // the empty last line dropped
-        QVERIFY(seenText.endsWith(u">\r\n>こんにちは\r\n>.\r\n>\r\n"_qs));
+        QVERIFY(seenText.endsWith(u"Wrote ・・・\r\n\r\n>\r\n>こんにちは\r\n"_qs));
         QVERIFY(mainHidden);
         QVERIFY(f.window->isVisible());
         QVERIFY(!f.env.FileExists(u"Cc.Txt"_qs));  // the cancelled reply takes Cc.Txt away
     }
 
-    void replyOpensWithTheCaretAtTheStartAndTypingCanBeUndone()
+    // Text typed at once goes above the attribution lines, below the header
+    // lines, so it is sent in the body.
+    void replyOpensWithTheCaretAtTheAttributionLinesAndTypingCanBeUndone()
     {
         MailboxFixture f;
-        f.window->LstHead->addItems({u"From: 花子 <hanako@y.jp>"_qs, u"Subject: 会議"_qs});
+        f.window->LstHead->addItems({u"From: 花子 <hanako@y.jp>"_qs, u"Subject: 会議"_qs, u"Date: Wed, 3 Mar 1999"_qs});
         f.window->EdtBun->SetText(u"+OK\r\n\r\nこんにちは\r\n.\r\n"_qs);
         QString prefilled, typed, undone;
-        bool caretAtStart = false, nothingSelected = false;
+        bool nothingSelected = false;
         onReplyWindow(f.window.get(), [&](FrmHensin *w) {
             QVERIFY(QTest::qWaitForWindowActive(w));
             QTRY_VERIFY(w->EdtHensin->hasFocus());
             QTest::qWait(20);  // let any queued select-all of the focus run
             prefilled = w->EdtHensin->Text();
-            caretAtStart = w->EdtHensin->textCursor().position() == 0;
             nothingSelected = !w->EdtHensin->textCursor().hasSelection();
-            QTest::keyClicks(w->EdtHensin, u"OK"_qs);
+            QInputMethodEvent committed;  // as an input method hands over what was typed
+            committed.setCommitString(u"火曜でお願いします。"_qs);
+            QApplication::sendEvent(w->EdtHensin, &committed);
+            QTest::keyClick(w->EdtHensin, Qt::Key_Return);
             typed = w->EdtHensin->Text();
+            QTest::keyClick(w->EdtHensin, Qt::Key_Z, Qt::ControlModifier);
             QTest::keyClick(w->EdtHensin, Qt::Key_Z, Qt::ControlModifier);
             undone = w->EdtHensin->Text();
             w->BtnCancel->click();
@@ -303,9 +325,10 @@ private slots:
         f.window->show();
         f.window->BtnHensin->click();
         QVERIFY(prefilled.contains(u">こんにちは"_qs));
-        QVERIFY(caretAtStart);
         QVERIFY(nothingSelected);
-        QCOMPARE(typed, u"OK"_qs + prefilled);
+        const qsizetype attribution = prefilled.indexOf(u"「Wed, 3 Mar 1999」頃に"_qs);
+        QVERIFY(attribution > 0);
+        QCOMPARE(typed, prefilled.left(attribution) + u"火曜でお願いします。\r\n"_qs + prefilled.mid(attribution));
         QCOMPARE(undone, prefilled);
     }
 

@@ -9,6 +9,8 @@
 #include "MimeMails.h"
 #include "SmtpSink.h"
 
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
@@ -19,9 +21,11 @@ class TestRoundTrip : public QObject {
 private:
     // Fetches the one mail of Dovecot's Maildir, answers it, and lets the real
     // sending program send the reply to aiosmtpd; `read` gets what a standard
-    // mail reader shows of it.
+    // mail reader shows of it. `typed` goes at the end of the reply, or, with
+    // `atCaret`, where the reply window put the caret, as an input method types it.
     void replyThroughBothPrograms(const QByteArray &maildirMail, QJsonObject *read, QJsonObject *envelope,
-                                  QString *fetchedBody, const QString &typed = u"お返事です。\r\n"_qs)
+                                  QString *fetchedBody, const QString &typed = u"お返事です。\r\n"_qs,
+                                  bool atCaret = false, QByteArray *raw = nullptr)
     {
         DovecotServer dovecot;
         QVERIFY2(dovecot.StartError().isEmpty(), qPrintable(dovecot.StartError()));
@@ -45,7 +49,14 @@ private:
         QTimer::singleShot(0, f.window.get(), [&] {
             FrmHensin *reply = f.window->findChild<FrmHensin *>();
             QVERIFY(reply);
-            reply->EdtHensin->AppendText(typed);
+            if (atCaret) {
+                QInputMethodEvent committed;
+                committed.setCommitString(typed);
+                QApplication::sendEvent(reply->EdtHensin, &committed);
+                QTest::keyClick(reply->EdtHensin, Qt::Key_Return);
+            } else {
+                reply->EdtHensin->AppendText(typed);
+            }
             reply->BtnOK->click();  // runs the real sending program and waits for its end
             if (reply->isVisible()) {
                 ++shownAgain;
@@ -60,6 +71,8 @@ private:
         QVERIFY(sink.WaitForMail(1));
         *read = sink.Read(1);
         *envelope = sink.Envelope(1);
+        if (raw)
+            *raw = sink.Raw(1);
     }
 
 private slots:
@@ -79,7 +92,8 @@ private slots:
         QCOMPARE(mail[u"To"_qs].toString(), u"list@example.jp"_qs);  // the Reply-To address
         const QString body = mail[u"body"_qs].toString();
         QVERIFY2(body.contains(u"「<a1@example.jp>」で\r\n"_qs), qPrintable(body));
-        QVERIFY(body.contains(u">こんにちは\r\n>.starts with a dot\r\n"_qs));
+        // The mail's own text is quoted, the answer's "." end line is not.
+        QVERIFY(body.contains(u"\r\n>\r\n>こんにちは\r\n>.starts with a dot\r\nお返事です。\r\n"_qs));
         QVERIFY(body.endsWith(u"お返事です。\r\n\r\n--\r\n山田 太郎\r\n"_qs));
         QCOMPARE(envelope[u"rcpt_tos"_qs].toArray().first().toString(), u"list@example.jp"_qs);
     }
@@ -94,9 +108,28 @@ private slots:
         QCOMPARE(mail[u"Subject"_qs].toString(), u"Re: こんにちは"_qs);
         QCOMPARE(mail[u"To"_qs].toString(), u"山田 <yamada@example.jp>"_qs);
         const QString body = mail[u"body"_qs].toString();
-        QVERIFY2(body.contains(u"\r\n>\r\n>こんにちは、世界。\r\n>本文です。\r\n>.\r\n"_qs), qPrintable(body));
+        QVERIFY2(body.contains(u"\r\n>\r\n>こんにちは、世界。\r\n>本文です。\r\nお返事です。\r\n"_qs), qPrintable(body));
         QVERIFY(!body.contains(u"44GT44KT"_qs));
         QVERIFY(body.endsWith(u"お返事です。\r\n\r\n--\r\n山田 太郎\r\n"_qs));
+    }
+
+    // What the user types as soon as the reply window opens is the first line
+    // of the body, and the header lines of the reply stay header lines.
+    void replyTypedAtTheCaretArrivesInTheBody()
+    {
+        QJsonObject mail, envelope;
+        QString fetched;
+        QByteArray raw;
+        replyThroughBothPrograms(MailA, &mail, &envelope, &fetched, u"火曜でお願いします。"_qs, true, &raw);
+        if (QTest::currentTestFailed())
+            return;
+        const QString body = mail[u"body"_qs].toString();
+        QVERIFY2(body.startsWith(u"火曜でお願いします。\r\n「Sun, 20 Dec 2026 10:00:00 +0900」頃に\r\n"_qs), qPrintable(body));
+        QVERIFY2(!body.contains(u"\r\n>.\r\n"_qs), qPrintable(body));
+        QVERIFY(body.endsWith(u">こんにちは\r\n>.starts with a dot\r\n\r\n--\r\n山田 太郎\r\n"_qs));
+        QCOMPARE(mail[u"In-Reply-To"_qs].toString(), u"<a1@example.jp>"_qs);
+        QCOMPARE(mail[u"References"_qs].toString(), u"<a1@example.jp>"_qs);
+        QVERIFY(!raw.left(raw.indexOf("\r\n\r\n")).contains('\x1b'));  // no ISO-2022-JP text in the header
     }
 
     void replyTypedWithCharactersJisLacksArrivesWhole()

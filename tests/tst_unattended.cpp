@@ -3,6 +3,7 @@
 #include "HandOff.h"
 #include "IniFile.h"
 #include "MimeWords.h"
+#include "ReplyHeader.h"
 #include "SendingFixture.h"
 #include "SmtpSink.h"
 
@@ -73,6 +74,99 @@ private slots:
         QVERIFY(message.contains(u"To: "_qs + EncodeMimeHeader(u"花子"_qs) + u" <hanako@y.jp>"_qs));
         QVERIFY(message.contains(u"From: "_qs + EncodeMimeHeader(u"Taro Yamada"_qs) + u" <taro@x.jp>"_qs));
         QCOMPARE(message.last(), u"\x1b$B;3ED\x1b(B"_qs);  // the signature of Mail.Tmp, no second one
+    }
+
+    void replyHeaderLines_data()
+    {
+        QTest::addColumn<QString>("text");    // of Mail.Tmp as read
+        QTest::addColumn<QString>("lines");   // the header lines
+        QTest::addColumn<QString>("body");
+        const QString attribution = u"「」頃に\r\n「<m@y.jp>」で\r\n"_qs;
+        QTest::newRow("the reply as built, kept whole")
+            << u"X-Mailer2: a\r\nIn-Reply-To: <m@y.jp>\r\nReferences: <l@y.jp>\r\n    <m@y.jp>\r\n\r\n"_qs + attribution
+            << u"X-Mailer2: a\r\nIn-Reply-To: <m@y.jp>\r\nReferences: <l@y.jp>\r\n    <m@y.jp>\r\n"_qs << attribution;
+        // In-Reply-To without an identifier, References an empty line: the body begins with the second empty line.
+        QTest::newRow("a reply to a mail without Message-ID")
+            << u"X-Mailer2: a\r\nIn-Reply-To: \r\n\r\n\r\n"_qs + attribution
+            << u"X-Mailer2: a\r\nIn-Reply-To: \r\n"_qs << u"\r\n"_qs + attribution;
+        QTest::newRow("an empty value without a blank") << u"In-Reply-To:\r\n\r\nb"_qs << u"In-Reply-To:\r\n"_qs << u"b"_qs;
+        QTest::newRow("typed above the header lines")
+            << u"火曜でお願いします。\r\nX-Mailer2: a\r\nIn-Reply-To: \r\n\r\n"_qs + attribution << QString()
+            << u"火曜でお願いします。\r\nX-Mailer2: a\r\nIn-Reply-To: \r\n\r\n"_qs + attribution;
+        QTest::newRow("typed between the header lines")
+            << u"X-Mailer2: a\r\n火曜\r\nIn-Reply-To: \r\n\r\nb"_qs << u"X-Mailer2: a\r\n"_qs
+            << u"火曜\r\nIn-Reply-To: \r\n\r\nb"_qs;
+        QTest::newRow("header lines deleted") << attribution << QString() << attribution;
+        QTest::newRow("header lines deleted, their empty line kept") << u"\r\n"_qs + attribution << QString() << attribution;
+        QTest::newRow("a blank in the name") << u"Re : x\r\n\r\nb"_qs << QString() << u"Re : x\r\n\r\nb"_qs;
+        QTest::newRow("a name outside ASCII") << u"件名: x\r\n\r\nb"_qs << QString() << u"件名: x\r\n\r\nb"_qs;
+        QTest::newRow("no name before the colon") << u": x\r\n\r\nb"_qs << QString() << u": x\r\n\r\nb"_qs;
+        QTest::newRow("no colon") << u"X-Mailer2 a\r\n\r\nb"_qs << QString() << u"X-Mailer2 a\r\n\r\nb"_qs;
+        QTest::newRow("a continuation line with nothing to continue")
+            << u"    <m@y.jp>\r\nX-A: 1\r\n\r\nb"_qs << QString() << u"    <m@y.jp>\r\nX-A: 1\r\n\r\nb"_qs;
+        QTest::newRow("a tab begins a continuation line")
+            << u"References: <l@y.jp>\r\n\t<m@y.jp>\r\n\r\nb"_qs << u"References: <l@y.jp>\r\n\t<m@y.jp>\r\n"_qs << u"b"_qs;
+        QTest::newRow("a line of blanks ends the header") << u"X-A: 1\r\n   \r\nb"_qs << u"X-A: 1\r\n"_qs << u"   \r\nb"_qs;
+        QTest::newRow("nothing but header lines") << u"X-A: 1\r\nX-B: 2"_qs << u"X-A: 1\r\nX-B: 2\r\n"_qs << QString();
+        QTest::newRow("lone CR and LF line ends") << u"X-A: 1\rX-B: 2\n\nb\rc"_qs << u"X-A: 1\r\nX-B: 2\r\n"_qs << u"b\rc"_qs;
+        QTest::newRow("empty") << QString() << QString() << QString();
+    }
+    void replyHeaderLines()
+    {
+        QFETCH(QString, text);
+        const ReplyHeader split = SplitReplyHeader(text);
+        QTEST(split.lines, "lines");
+        QTEST(split.body, "body");
+        // Nothing is lost: only line ends and the one empty line may differ.
+        const auto characters = [](QString t) { return t.remove(u'\r').remove(u'\n'); };
+        QCOMPARE(characters(split.lines + split.body), characters(text));
+    }
+
+    // However the user edited the reply, what does not look like a header line
+    // reaches the reader in the body, and the header ends where it should.
+    void typedTextNeverGoesIntoTheHeader_data()
+    {
+        QTest::addColumn<QString>("reply");            // the reply window's text
+        QTest::addColumn<QStringList>("afterDate");    // the header lines the raw mail has after Date:
+        QTest::addColumn<QString>("body");             // as the reader shows it, before the signature
+        const QString rest = u"「」頃に\r\n「<m@y.jp>」で\r\n「花子」氏 Wrote ・・・\r\n\r\n>\r\n>こんにちは\r\n"_qs;
+        const QString head = u"X-Mailer2: Ombrix POP3 Rev.1\r\nIn-Reply-To: <m@y.jp>\r\nReferences: <m@y.jp>\r\n"_qs;
+        QTest::newRow("typed above the header lines")
+            << u"火曜でお願いします。\r\n"_qs + head + u"\r\n"_qs + rest << QStringList()
+            << u"火曜でお願いします。\r\n"_qs + head + u"\r\n"_qs + rest;
+        QTest::newRow("typed above the header lines, in UTF-8")
+            << u"𠮷野家で\r\n"_qs + head + u"\r\n"_qs + rest << QStringList() << u"𠮷野家で\r\n"_qs + head + u"\r\n"_qs + rest;
+        QTest::newRow("typed between the header lines")
+            << u"X-Mailer2: Ombrix POP3 Rev.1\r\n火曜\r\nIn-Reply-To: <m@y.jp>\r\n\r\n"_qs + rest
+            << QStringList{u"X-Mailer2: Ombrix POP3 Rev.1"_qs} << u"火曜\r\nIn-Reply-To: <m@y.jp>\r\n\r\n"_qs + rest;
+        QTest::newRow("header lines deleted") << rest << QStringList() << rest;
+        QTest::newRow("empty line after the header lines deleted")
+            << head + rest << QStringList{u"X-Mailer2: Ombrix POP3 Rev.1"_qs, u"In-Reply-To: <m@y.jp>"_qs, u"References: <m@y.jp>"_qs}
+            << rest;
+    }
+    void typedTextNeverGoesIntoTheHeader()
+    {
+        QFETCH(QString, reply);
+        SmtpSink sink;
+        QVERIFY2(sink.StartError().isEmpty(), qPrintable(sink.StartError()));
+        SendingFixture f("Server=" + sink.HostText().toLatin1() + "\r\n");
+        HandOff::WriteMailFile(f.env.Path(u"Mail.Tmp"_qs), reply, u"--\r\n山田"_qs);
+        f.StartWithArguments(Arguments);
+        QTRY_COMPARE(f.env.endRequests, 1);
+        QCOMPARE(notSent(f.env), u"0"_qs);
+        QVERIFY(sink.WaitForMail(1));
+        const QByteArray raw = sink.Raw(1);
+        const QList<QByteArray> header = raw.left(raw.indexOf("\r\n\r\n")).split('\n');
+        qsizetype date = 0;
+        while (date < header.size() && !header[date].startsWith("Date: "))
+            ++date;
+        QVERIFY(date < header.size());
+        QStringList afterDate;
+        for (const QByteArray &line : header.mid(date + 1))
+            afterDate << QString::fromLatin1(line.chopped(line.endsWith('\r') ? 1 : 0));
+        QTEST(afterDate, "afterDate");
+        QFETCH(QString, body);
+        QCOMPARE(sink.Read(1)[u"body"_qs].toString(), body + u"\r\n--\r\n山田\r\n"_qs);
     }
 
     void notSentOutcomes_data()

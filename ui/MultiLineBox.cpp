@@ -11,6 +11,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <algorithm>
 #include <utility>
 
 MultiLineBox::MultiLineBox(QWidget *parent) : QPlainTextEdit(parent), flushTimer_(new QTimer(this))
@@ -142,6 +143,20 @@ void MultiLineBox::CaretToEnd()
     flushAppends();
     QTextCursor cursor = textCursor();
     cursor.movePosition(QTextCursor::End);
+    setTextCursor(cursor);
+}
+
+void MultiLineBox::SetCaret(qsizetype position)
+{
+    const QString text = Text();
+    position = std::clamp<qsizetype>(position, 0, text.size());
+    // Each CR LF of the text is one character of the document.
+    qsizetype at = position;
+    for (qsizetype i = 0; i + 1 < position; ++i)
+        if (text[i] == u'\r' && text[i + 1] == u'\n')
+            --at;
+    QTextCursor cursor(document());
+    cursor.setPosition(int(at));
     setTextCursor(cursor);
 }
 

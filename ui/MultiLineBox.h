@@ -35,6 +35,8 @@ public:
     qsizetype Length() const;
     bool IsEmpty() const { return Length() == 0; }
     void CaretToEnd();
+    // The caret before character `position` of the text as Text() gives it, in view.
+    void SetCaret(qsizetype position);
     // The same once what is gathered goes in: a log written line by line
     // while a procedure waits repaints a few times a second, not at every line.
     void CaretToEndWithAppends();

@@ -23,6 +23,27 @@ bool hasText(QStringView text)
     return false;
 }
 
+// The mail in a body box that holds the answer to RETR: without the answer's
+// status line and without the "." line that ends it, which are protocol, not
+// mail (the mail's own lines that begin with "." come unstuffed before it).
+// Any other text is the mail as it stands.
+QStringView mailOfAnswer(QStringView box)
+{
+    if (!box.startsWith(u"+OK"))
+        return box;
+    const qsizetype lineEnd = box.indexOf(u'\r');
+    if (lineEnd < 0)
+        return QStringView();
+    QStringView mail = box.sliced(lineEnd + 1);
+    if (mail.startsWith(u'\n'))
+        mail = mail.sliced(1);
+    if (mail == u".\r\n")
+        return QStringView();
+    if (mail.endsWith(u"\r\n.\r\n"))
+        mail.chop(3);
+    return mail;
+}
+
 } // namespace
 
 Reply BuildReply(const QStringList &headerLines, const QString &body, QString &references, int revision)
@@ -67,26 +88,28 @@ Reply BuildReply(const QStringList &headerLines, const QString &body, QString &r
     QString text = QStringLiteral("X-Mailer2: Ombrix POP3 Rev.%1\r\n").arg(revision);
     text += QStringLiteral("In-Reply-To: ") + messageId + QStringLiteral("\r\n");
     text += references + QStringLiteral("\r\n\r\n");
+    r.caret = text.size();
     text += QStringLiteral("「") + date + QStringLiteral("」頃に\r\n");
     text += QStringLiteral("「") + messageId + QStringLiteral("」で\r\n");
     text += QStringLiteral("「") + sender + QStringLiteral("」氏 Wrote ・・・\r\n\r\n");
 
-    // The quoted mail: the body box text with a line end after it, from its first
-    // empty line on (a line ends at CR LF or at a lone CR).
-    const QString quoted = body + QStringLiteral("\r\n");
+    // The quoted mail: its lines from its first empty line on (a line ends at
+    // CR LF or at a lone CR; a line end at the very end starts no new line).
+    const QStringView quoted = mailOfAnswer(body);
     bool quoting = false;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < quoted.size(); ++i) {
-        if (quoted[i] != u'\r')
-            continue;
-        const QString line = quoted.mid(start, i - start);
+    for (qsizetype start = 0, i = 0; start < quoted.size(); start = ++i) {
+        while (i < quoted.size() && quoted[i] != u'\r')
+            ++i;
+        const QStringView line = quoted.sliced(start, i - start);
         if (line.isEmpty())
             quoting = true;
-        if (quoting)
-            text += u'>' + line + QStringLiteral("\r\n");
+        if (quoting) {
+            text += u'>';
+            text += line;
+            text += QStringLiteral("\r\n");
+        }
         if (i + 1 < quoted.size() && quoted[i + 1] == u'\n')
             ++i;
-        start = i + 1;
     }
     r.text = text;
     return r;

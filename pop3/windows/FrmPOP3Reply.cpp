@@ -26,7 +26,8 @@ void FrmPOP3::BtnHensin_Click()
             reply->EdtSubject->setText(r.subject);
         ModPOP3::ReplyAddress = r.replyAddress;
         reply->EdtHensin->SetText(r.text);
-        reply->EdtHensin->moveCursor(QTextCursor::Start);  // the user writes above the quote
+        // Below the header lines the reply begins with: text typed there is body.
+        reply->EdtHensin->SetCaret(r.caret);
         hide();
         ModPOP3::ReplyWindowOpen = true;
         reply->show();

@@ -11,6 +11,7 @@
 #include "ModSMTP.h"
 #include "OsVersion.h"
 #include "Prompts.h"
+#include "ReplyHeader.h"
 #include "SubjectRules.h"
 #include "TextFile.h"
 #include "Utf8Mail.h"
@@ -114,20 +115,19 @@ QString FrmSMTP::HonbunToJIS(const QString &body)
     if (ModSMTP::Interactive)
         text += QStringLiteral("\r\n") + EdtSig->Text();
     SavedBody = body;
+    // A reply for the mailbox program begins with header lines of its own; they
+    // stay lines of the header block, and an empty line always follows them,
+    // so no text the user typed can end up inside the header.
+    ReplyHeader reply;
+    if (!ModSMTP::Interactive) {
+        reply = SplitReplyHeader(text);
+        text = reply.lines + QStringLiteral("\r\n") + reply.body;
+    }
     if (SendUtf8) {
         // The last line ends as the ISO-2022-JP body's does on the wire.
         if (ModSMTP::Interactive)
             return Utf8Base64Body(WidenKana(text) + QStringLiteral("\r\n"));
-        // A reply for the mailbox program begins with header lines up to its
-        // first empty line; they stay lines of the header block.
-        QString head;
-        if (text.startsWith(u"\r\n"_qs)) {
-            text.remove(0, 2);
-        } else if (const qsizetype blank = text.indexOf(u"\r\n\r\n"_qs); blank >= 0) {
-            head = text.left(blank + 2);
-            text.remove(0, blank + 4);
-        }
-        return head + QStringLiteral("\r\n") + Utf8Base64Body(WidenKana(text) + QStringLiteral("\r\n"));
+        return reply.lines + QStringLiteral("\r\n") + Utf8Base64Body(WidenKana(reply.body) + QStringLiteral("\r\n"));
     }
     SetNkfOption("j");
     // The text ends at its first NUL; the "j" conversion widens half-width kana itself.
