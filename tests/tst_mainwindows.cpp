@@ -10,6 +10,7 @@
 #include "QtJapanese.h"
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -33,6 +34,31 @@ bool centred(const QWidget &w)
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     return std::abs(w.x() - (screen.width() - w.width()) / 2) <= 1
            && std::abs(w.y() - (screen.height() - w.height()) / 2) <= 1;
+}
+
+// The control that has the focus, by name: an editable combo box's line box is the combo box.
+QString focusName()
+{
+    QWidget *w = QApplication::focusWidget();
+    if (!w)
+        return QString();
+    if (qobject_cast<QComboBox *>(w->parentWidget()))
+        w = w->parentWidget();
+    return w->objectName();
+}
+
+// One of the windows with text boxes, made as its program makes it; the reply
+// window belongs to a mailbox window.
+std::unique_ptr<FixedWindow> makeWindow(const QString &name, FrmPOP3 &main)
+{
+    if (name == u"FrmSMTP") {
+        auto w = std::make_unique<FrmSMTP>();
+        w->Tim->stop();
+        return w;
+    }
+    if (name == u"FrmHensin")
+        return std::make_unique<FrmHensin>(&main);
+    return nullptr;
 }
 
 } // namespace
@@ -368,6 +394,96 @@ private slots:
         QCOMPARE(w.CmbTo->count(), 5000);
         QCOMPARE(w.CmbTo->itemText(4999), u"user5000@example.jp"_qs);
         QCOMPARE(w.EdtSMTPIP->text(), u"smtp.example.jp"_qs);
+    }
+
+    // Tab and Shift+Tab go from box to box, the multi-line boxes too; a box
+    // that selects its text on the focus is selected whole on arrival, and no
+    // text changes on the way.
+    void tabVisitsTheControlsInOrder_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QStringList>("order");       // from the first control, Tab after Tab, round to it again
+        QTest::addColumn<QStringList>("selectedWhole"); // multi-line boxes selected whole when Tab reaches them
+        QTest::newRow("sending window")
+            << u"FrmSMTP"_qs
+            << QStringList{u"CmbTo"_qs, u"EdtToName"_qs, u"EdtCc"_qs, u"EdtCcName"_qs, u"EdtBcc"_qs, u"EdtFromName"_qs,
+                           u"EdtSubject"_qs, u"EdtSMTPIP"_qs, u"EdtSig"_qs, u"EdtHead"_qs, u"EdtLog"_qs, u"EdtBun"_qs,
+                           u"BtnSend"_qs, u"BtnEnd"_qs, u"CmbTo"_qs}
+            << QStringList{u"EdtSig"_qs, u"EdtHead"_qs, u"EdtLog"_qs, u"EdtBun"_qs};
+        QTest::newRow("reply window")
+            << u"FrmHensin"_qs
+            << QStringList{u"EdtHensin"_qs, u"EdtFrom"_qs, u"EdtFromName"_qs, u"EdtTo"_qs, u"EdtToName"_qs,
+                           u"EdtSubject"_qs, u"EdtSigneture"_qs, u"BtnOK"_qs, u"BtnCancel"_qs, u"EdtHensin"_qs}
+            << QStringList{u"EdtSigneture"_qs};
+        QTest::newRow("mailbox window")
+            << u"FrmPOP3"_qs
+            << QStringList{u"LstHead"_qs, u"EdtLog"_qs, u"LstMail"_qs, u"EdtBun"_qs, u"BtnHensin"_qs, u"BtnLogIn"_qs,
+                           u"BtnMail"_qs, u"BtnGetHead"_qs, u"BtnDel"_qs, u"BtnEdtCls"_qs, u"BtnLogOut"_qs,
+                           u"BtnEnd"_qs, u"LstHead"_qs}
+            << QStringList{u"EdtBun"_qs};
+    }
+    void tabVisitsTheControlsInOrder()
+    {
+        QFETCH(QString, window);
+        QFETCH(QStringList, order);
+        QFETCH(QStringList, selectedWhole);
+        TestEnvironment env;
+        env.WriteFile(u"Sig.Txt"_qs, "--\r\nTaro\r\nYamada");
+        FrmPOP3 main;
+        std::unique_ptr<FixedWindow> other = makeWindow(window, main);
+        QWidget *w = other ? static_cast<QWidget *>(other.get()) : &main;
+        QMap<QString, QString> texts;
+        for (MultiLineBox *box : w->findChildren<MultiLineBox *>()) {
+            if (box->IsEmpty())
+                box->SetText(box->objectName() + u"\r\n二行目"_qs);
+            texts[box->objectName()] = box->Text();
+        }
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        auto *first = w->findChild<QWidget *>(order.first());
+        first->setFocus();
+        QTRY_VERIFY(first->hasFocus() || first->isAncestorOf(QApplication::focusWidget()));
+        QStringList visited{focusName()};
+        QStringList selected;
+        for (qsizetype i = 1; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << focusName();
+            if (auto *box = qobject_cast<MultiLineBox *>(QApplication::focusWidget())) {
+                QTest::qWait(10);  // the select-all of the focus is queued
+                if (box->textCursor().selectedText().size() == box->document()->characterCount() - 1)
+                    selected << box->objectName();
+            }
+        }
+        QCOMPARE(visited, order);
+        QCOMPARE(selected, selectedWhole);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(focusName(), order[order.size() - 2]);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focusName(), order[order.size() - 3]);
+        for (MultiLineBox *box : w->findChildren<MultiLineBox *>())
+            QCOMPARE(box->Text(), texts[box->objectName()]);
+    }
+
+    // Ctrl+Tab types a tab character where the text is typed, and the focus stays.
+    void ctrlTabTypesATabIntoTheBody()
+    {
+        TestEnvironment env;
+        FrmSMTP w;
+        w.Tim->stop();
+        w.EdtBun->SetText(u"本文"_qs);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.EdtLog->setFocus();
+        QTest::keyClick(w.EdtLog, Qt::Key_Tab);
+        QTRY_COMPARE(w.EdtBun->textCursor().selectedText(), u"本文"_qs);
+        QTest::keyClick(w.EdtBun, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(w.EdtBun, Qt::Key_Tab, Qt::ControlModifier);
+        QTest::keyClicks(w.EdtBun, u"x"_qs);
+        QCOMPARE(w.EdtBun->Text(), u"本文\tx"_qs);
+        QVERIFY(w.EdtBun->hasFocus());
+        QTest::keyClick(w.EdtBun, Qt::Key_Tab);
+        QCOMPARE(focusName(), u"BtnSend"_qs);
+        QCOMPARE(w.EdtBun->Text(), u"本文\tx"_qs);
     }
 
     void sendingWindowEscEnds()

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -220,6 +221,54 @@ private slots:
         box.AppendText(u"x"_qs);
         QTest::qWait(2 * MultiLineBox::FlushDelayMs);
         QCOMPARE(box.textCursor().position(), 0);
+    }
+
+    // Tab and Shift+Tab move the focus on as in a line box; Ctrl+Tab types a
+    // tab character where the box is editable, over the selection, undoably.
+    void tabMovesTheFocusAndCtrlTabTypesATab_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<bool>("selected");  // the whole text selected before the key
+        QTest::addColumn<QString>("focus");  // the box that has the focus after the key
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Tab") << int(Qt::NoModifier) << false << false << u"after"_qs << u"sig\r\nline"_qs;
+        QTest::newRow("Tab over a selected text") << int(Qt::NoModifier) << false << true << u"after"_qs << u"sig\r\nline"_qs;
+        QTest::newRow("Shift+Tab") << int(Qt::ShiftModifier) << false << false << u"before"_qs << u"sig\r\nline"_qs;
+        QTest::newRow("Ctrl+Tab") << int(Qt::ControlModifier) << false << false << u"box"_qs << u"sig\r\nline\t"_qs;
+        QTest::newRow("Ctrl+Tab over a selected text") << int(Qt::ControlModifier) << false << true << u"box"_qs << u"\t"_qs;
+        QTest::newRow("Ctrl+Tab, read-only") << int(Qt::ControlModifier) << true << false << u"box"_qs << u"sig\r\nline"_qs;
+    }
+    void tabMovesTheFocusAndCtrlTabTypesATab()
+    {
+        QFETCH(int, modifiers);
+        QFETCH(bool, readOnly);
+        QWidget window;
+        auto *before = new QLineEdit(&window);
+        before->setObjectName(u"before"_qs);
+        auto *box = new MultiLineBox(&window);
+        box->setObjectName(u"box"_qs);
+        auto *after = new QLineEdit(&window);
+        after->setObjectName(u"after"_qs);
+        before->setGeometry(0, 0, 200, 30);
+        box->setGeometry(0, 40, 200, 100);
+        after->setGeometry(0, 150, 200, 30);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        box->SetText(u"sig\r\nline"_qs);
+        box->setReadOnly(readOnly);
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        QFETCH(bool, selected);
+        if (selected)
+            box->selectAll();
+        else
+            box->CaretToEnd();
+        QTest::keyClick(box, Qt::Key_Tab, Qt::KeyboardModifiers(modifiers));
+        QTEST(QApplication::focusWidget()->objectName(), "focus");
+        QTEST(box->Text(), "text");
+        box->undo();
+        QCOMPARE(box->Text(), u"sig\r\nline"_qs);  // the tab typed is one step of undo
     }
 
     void setTextDropsWhatWasGathered()

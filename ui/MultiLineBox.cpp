@@ -3,6 +3,7 @@
 #include "LineBlockLayout.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QStyleHints>
@@ -17,6 +18,7 @@ MultiLineBox::MultiLineBox(QWidget *parent) : QPlainTextEdit(parent), flushTimer
     doc->setDocumentLayout(new LineBlockLayout(doc));
     setDocument(doc);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setTabChangesFocus(true);
     flushTimer_->setSingleShot(true);
     flushTimer_->setInterval(FlushDelayMs);
     connect(flushTimer_, &QTimer::timeout, this, [this] { flushAppends(); });
@@ -157,6 +159,16 @@ void MultiLineBox::SetScrollBars(bool horizontal, bool vertical)
 void MultiLineBox::keyPressEvent(QKeyEvent *event)
 {
     flushAppends();  // what the user types lands after what was appended before it
+    if (event->key() == Qt::Key_Tab && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+        // Handed on as a plain Tab, which the box inserts like any character:
+        // over the selection, and undone with the typing around it. A plain
+        // Tab has moved the focus on before it gets here.
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"), event->isAutoRepeat(),
+                      ushort(event->count()));
+        QPlainTextEdit::keyPressEvent(&tab);
+        event->setAccepted(tab.isAccepted());
+        return;
+    }
     QPlainTextEdit::keyPressEvent(event);
 }
 

@@ -14,6 +14,9 @@
 // in FlushDelayMs after the first of them came, when they reach FlushChars, and
 // before anything reads or replaces the text or the user types or pastes, so
 // the text read back is always exact.
+//
+// Tab and Shift+Tab move the focus on, as in every other box of a window;
+// Ctrl+Tab types a tab character.
 #pragma once
 
 #include <QElapsedTimer>
