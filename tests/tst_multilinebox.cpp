@@ -6,8 +6,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 
@@ -269,6 +271,56 @@ private slots:
         QTEST(box->Text(), "text");
         box->undo();
         QCOMPARE(box->Text(), u"sig\r\nline"_qs);  // the tab typed is one step of undo
+    }
+
+    // Only the user's changes are edits: what the program sets or appends is not.
+    void editedMeansChangedByTheUser_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("edited");
+        QTest::newRow("set") << u"set"_qs << false;
+        QTest::newRow("appended") << u"append"_qs << false;
+        QTest::newRow("appended, then read") << u"append and read"_qs << false;
+        QTest::newRow("caret moved") << u"caret"_qs << false;
+        QTest::newRow("typed") << u"type"_qs << true;
+        QTest::newRow("input method") << u"input method"_qs << true;
+        QTest::newRow("pasted") << u"paste"_qs << true;
+        QTest::newRow("deleted") << u"delete"_qs << true;
+    }
+    void editedMeansChangedByTheUser()
+    {
+        QFETCH(QString, change);
+        MultiLineBox box;
+        box.show();
+        box.setFocus();
+        box.SetText(u"一\r\n二"_qs);
+        QSignalSpy edits(&box, &MultiLineBox::Edited);
+        if (change == u"set") {
+            box.SetText(u"三"_qs);
+        } else if (change.startsWith(u"append"_qs)) {
+            box.AppendText(u"\r\n三"_qs);
+            if (change.endsWith(u"read"_qs))
+                QCOMPARE(box.Text(), u"一\r\n二\r\n三"_qs);
+            QTest::qWait(2 * MultiLineBox::FlushDelayMs);
+        } else if (change == u"caret") {
+            QTest::keyClick(&box, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClick(&box, Qt::Key_Left, Qt::ShiftModifier);
+        } else if (change == u"type") {
+            QTest::keyClicks(&box, u"x"_qs);
+        } else if (change == u"input method") {
+            QInputMethodEvent compose(u"さ"_qs, {});
+            QApplication::sendEvent(&box, &compose);
+            QInputMethodEvent commit;
+            commit.setCommitString(u"差"_qs);
+            QApplication::sendEvent(&box, &commit);
+            QCOMPARE(box.Text(), u"差一\r\n二"_qs);
+        } else if (change == u"paste") {
+            QApplication::clipboard()->setText(u"p"_qs);
+            box.paste();
+        } else if (change == u"delete") {
+            QTest::keyClick(&box, Qt::Key_Delete);
+        }
+        QTEST(!edits.isEmpty(), "edited");
     }
 
     void setTextDropsWhatWasGathered()

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -73,6 +74,65 @@ private slots:
         QVERIFY(message.contains(u"To: "_qs + EncodeMimeHeader(u"花子"_qs) + u" <hanako@y.jp>"_qs));
         QVERIFY(message.contains(u"From: "_qs + EncodeMimeHeader(u"Taro Yamada"_qs) + u" <taro@x.jp>"_qs));
         QCOMPARE(message.last(), u"\x1b$B;3ED\x1b(B"_qs);  // the signature of Mail.Tmp, no second one
+    }
+
+    // While the reply waits for the server the user may type into the window:
+    // Esc then asks before that goes, and asks nothing when nothing was typed.
+    // The program's own end after the send asks nothing either way.
+    void closingDuringTheSendAsksOnlyForTypedText_data()
+    {
+        QTest::addColumn<bool>("type");
+        QTest::addColumn<bool>("answer");  // to the close question
+        QTest::newRow("nothing typed") << false << true;
+        QTest::newRow("typed, はい") << true << true;
+        QTest::newRow("typed, いいえ") << true << false;
+    }
+    void closingDuringTheSendAsksOnlyForTypedText()
+    {
+        QFETCH(bool, type);
+        QFETCH(bool, answer);
+        SendingFixture f;
+        HandOff::WriteMailFile(f.env.Path(u"Mail.Tmp"_qs), ReplyText, u"--\r\n山田"_qs);
+        f.server.AddConnection(u"pause 500\n"_qs + SendingFixture::Opening()
+                               + u"< RCPT TO:<hanako@y.jp>\n> 250 OK\n< DATA\n> 354 go\n< data\n> 250 ok\n< QUIT\n> 221 bye"_qs);
+        f.env.answers = {answer};
+        if (!type)
+            f.env.answers.clear();
+        QStringList askedAtEsc;
+        int endsAtEsc = -1;
+        bool midway = false;
+        f.StartWithArguments(Arguments);
+        f.window->show();
+        QTimer::singleShot(200, f.window.get(), [&] {
+            midway = f.server.Connections() == 1 && !f.server.Finished();  // the send waits for the greeting
+            if (type) {
+                f.window->EdtBun->setFocus();
+                QTest::keyClicks(f.window->EdtBun, u"typed"_qs);
+            }
+            QTest::keyClick(f.window.get(), Qt::Key_Escape);
+            askedAtEsc = f.env.BoxTexts();
+            endsAtEsc = f.env.endRequests;
+        });
+        const bool endedAtEsc = !type || answer;
+        // A test only counts the end, where the program would be gone: there
+        // the waits give up, and the run stops as the user's end stops it.
+        if (endedAtEsc)
+            QTRY_VERIFY(f.window->Status().endsWith(u"プログラムを終了します"_qs));
+        else
+            QTRY_VERIFY(f.server.Finished());
+        QTRY_COMPARE(f.env.endRequests, 1);
+        QVERIFY(midway);
+        QCOMPARE(askedAtEsc, type ? QStringList{u"送信せずに閉じますか？"_qs} : QStringList());
+        QCOMPARE(endsAtEsc, endedAtEsc ? 1 : 0);
+        QVERIFY(!f.env.BoxTexts().mid(askedAtEsc.size()).contains(u"送信せずに閉じますか？"_qs));  // not at the end
+        if (endedAtEsc) {
+            QVERIFY(f.server.MessageData().isEmpty());
+            QCOMPARE(notSent(f.env), u"1"_qs);
+        } else {
+            QCOMPARE(f.server.Failure(), QString());
+            QCOMPARE(f.env.BoxTexts(), askedAtEsc + QStringList{u"この内容で送信してＯＫ？"_qs});
+            QCOMPARE(notSent(f.env), u"0"_qs);
+        }
     }
 
     void notSentOutcomes_data()

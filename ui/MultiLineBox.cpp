@@ -19,6 +19,10 @@ MultiLineBox::MultiLineBox(QWidget *parent) : QPlainTextEdit(parent), flushTimer
     setDocument(doc);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setTabChangesFocus(true);
+    connect(doc, &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
+        if (!programWrite_ && (removed > 0 || added > 0))
+            emit Edited();
+    });
     flushTimer_->setSingleShot(true);
     flushTimer_->setInterval(FlushDelayMs);
     connect(flushTimer_, &QTimer::timeout, this, [this] { flushAppends(); });
@@ -82,7 +86,9 @@ void MultiLineBox::SetText(const QString &crlfText)
     QTextDocument *doc = document();
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
+    programWrite_ = true;
     doc->setPlainText(plain);
+    programWrite_ = false;
     doc->setUndoRedoEnabled(undo);
     doc->setModified(false);
     setTextCursor(QTextCursor(doc));  // the caret at the start, in view
@@ -114,7 +120,9 @@ void MultiLineBox::flushAppends() const
     doc->setUndoRedoEnabled(false);
     QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::End);
+    programWrite_ = true;
     cursor.insertText(plain);
+    programWrite_ = false;
     doc->setUndoRedoEnabled(undo);
     if (std::exchange(caretToEnd_, false))
         const_cast<MultiLineBox *>(this)->setTextCursor(cursor);

@@ -54,6 +54,11 @@ public:
     // repainted ten times a second, which is what the eye follows anyway.
     static constexpr int FlushDelayMs = 100;
 
+signals:
+    // The user changed the text: typing, the input method, pasting, dropping,
+    // cutting, undoing. The program's SetText and AppendText do not count.
+    void Edited();
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
@@ -78,6 +83,7 @@ private:
     QTimer *flushTimer_;
     LineState state_;  // of the text set and appended, where the next append goes on
     mutable bool caretToEnd_ = false;  // the caret goes to the end with the gathered appends
+    mutable bool programWrite_ = false;  // the text changes by SetText or the appends, not by the user
     QElapsedTimer lastDoubleClick_;  // since the last double click; invalid after the next press
     QPoint lastDoubleClickAt_;
 };
