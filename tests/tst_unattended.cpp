@@ -81,23 +81,26 @@ private slots:
     // The program's own end after the send asks nothing either way.
     void closingDuringTheSendAsksOnlyForTypedText_data()
     {
-        QTest::addColumn<bool>("type");
-        QTest::addColumn<bool>("answer");  // to the close question
-        QTest::newRow("nothing typed") << false << true;
-        QTest::newRow("typed, はい") << true << true;
-        QTest::newRow("typed, いいえ") << true << false;
+        QTest::addColumn<QString>("typing");
+        QTest::addColumn<bool>("deleted");  // what was typed deleted again with Backspace
+        QTest::addColumn<bool>("answer");   // to the close question
+        QTest::newRow("nothing typed") << QString() << false << true;
+        QTest::newRow("typed, then deleted again") << u"typed"_qs << true << true;
+        QTest::newRow("typed, はい") << u"typed"_qs << false << true;
+        QTest::newRow("typed, いいえ") << u"typed"_qs << false << false;
     }
     void closingDuringTheSendAsksOnlyForTypedText()
     {
-        QFETCH(bool, type);
+        QFETCH(QString, typing);
+        QFETCH(bool, deleted);
         QFETCH(bool, answer);
+        const bool type = !typing.isEmpty() && !deleted;
         SendingFixture f;
         HandOff::WriteMailFile(f.env.Path(u"Mail.Tmp"_qs), ReplyText, u"--\r\n山田"_qs);
         f.server.AddConnection(u"pause 500\n"_qs + SendingFixture::Opening()
                                + u"< RCPT TO:<hanako@y.jp>\n> 250 OK\n< DATA\n> 354 go\n< data\n> 250 ok\n< QUIT\n> 221 bye"_qs);
-        f.env.answers = {answer};
-        if (!type)
-            f.env.answers.clear();
+        if (type)
+            f.env.answers = {answer};
         QStringList askedAtEsc;
         int endsAtEsc = -1;
         bool midway = false;
@@ -105,10 +108,11 @@ private slots:
         f.window->show();
         QTimer::singleShot(200, f.window.get(), [&] {
             midway = f.server.Connections() == 1 && !f.server.Finished();  // the send waits for the greeting
-            if (type) {
-                f.window->EdtBun->setFocus();
-                QTest::keyClicks(f.window->EdtBun, u"typed"_qs);
-            }
+            f.window->EdtBun->setFocus();
+            QTest::keyClick(f.window->EdtBun, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(f.window->EdtBun, typing);
+            for (qsizetype i = 0; deleted && i < typing.size(); ++i)
+                QTest::keyClick(f.window->EdtBun, Qt::Key_Backspace);
             QTest::keyClick(f.window.get(), Qt::Key_Escape);
             askedAtEsc = f.env.BoxTexts();
             endsAtEsc = f.env.endRequests;
