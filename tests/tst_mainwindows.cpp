@@ -412,7 +412,7 @@ private slots:
     void tabVisitsTheControlsInOrder_data()
     {
         QTest::addColumn<QString>("window");
-        QTest::addColumn<QStringList>("order");       // from the first control, Tab after Tab, round to it again
+        QTest::addColumn<QStringList>("order");          // from the first control, Tab after Tab, round to it again
         QTest::addColumn<QStringList>("selectedWhole"); // multi-line boxes selected whole when Tab reaches them
         QTest::newRow("sending window")
             << u"FrmSMTP"_qs
