@@ -9,7 +9,10 @@
 #include "ModSMTP.h"
 #include "QtJapanese.h"
 #include "TestSupport.h"
+#include "TypedText.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -17,6 +20,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 
@@ -33,6 +37,38 @@ bool centred(const QWidget &w)
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     return std::abs(w.x() - (screen.width() - w.width()) / 2) <= 1
            && std::abs(w.y() - (screen.height() - w.height()) / 2) <= 1;
+}
+
+// The control that has the focus, by name: an editable combo box's line box is the combo box.
+QString focusName()
+{
+    QWidget *w = QApplication::focusWidget();
+    if (!w)
+        return QString();
+    if (qobject_cast<QComboBox *>(w->parentWidget()))
+        w = w->parentWidget();
+    return w->objectName();
+}
+
+// One of the windows with text boxes, made as its program makes it; the reply
+// window belongs to a mailbox window.
+std::unique_ptr<FixedWindow> makeWindow(const QString &name, FrmPOP3 &main)
+{
+    if (name == u"FrmSMTP") {
+        auto w = std::make_unique<FrmSMTP>();
+        w->Tim->stop();
+        return w;
+    }
+    if (name == u"FrmHensin")
+        return std::make_unique<FrmHensin>(&main);
+    return nullptr;
+}
+
+TypedText *typedTextOf(FixedWindow *w)
+{
+    if (auto *s = qobject_cast<FrmSMTP *>(w))
+        return s->Typed;
+    return static_cast<FrmHensin *>(w)->Typed;
 }
 
 } // namespace
@@ -369,6 +405,254 @@ private slots:
         QCOMPARE(w.CmbTo->count(), 5000);
         QCOMPARE(w.CmbTo->itemText(4999), u"user5000@example.jp"_qs);
         QCOMPARE(w.EdtSMTPIP->text(), u"smtp.example.jp"_qs);
+    }
+
+    // Tab and Shift+Tab go from box to box, the multi-line boxes too; a box
+    // that selects its text on the focus is selected whole on arrival, and no
+    // text changes on the way.
+    void tabVisitsTheControlsInOrder_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QStringList>("order");          // from the first control, Tab after Tab, round to it again
+        QTest::addColumn<QStringList>("selectedWhole"); // multi-line boxes selected whole when Tab reaches them
+        QTest::newRow("sending window")
+            << u"FrmSMTP"_qs
+            << QStringList{u"CmbTo"_qs, u"EdtToName"_qs, u"EdtCc"_qs, u"EdtCcName"_qs, u"EdtBcc"_qs, u"EdtFromName"_qs,
+                           u"EdtSubject"_qs, u"EdtSMTPIP"_qs, u"EdtSig"_qs, u"EdtHead"_qs, u"EdtLog"_qs, u"EdtBun"_qs,
+                           u"BtnSend"_qs, u"BtnEnd"_qs, u"CmbTo"_qs}
+            << QStringList{u"EdtSig"_qs, u"EdtHead"_qs, u"EdtLog"_qs, u"EdtBun"_qs};
+        QTest::newRow("reply window")
+            << u"FrmHensin"_qs
+            << QStringList{u"EdtHensin"_qs, u"EdtFrom"_qs, u"EdtFromName"_qs, u"EdtTo"_qs, u"EdtToName"_qs,
+                           u"EdtSubject"_qs, u"EdtSigneture"_qs, u"BtnOK"_qs, u"BtnCancel"_qs, u"EdtHensin"_qs}
+            << QStringList{u"EdtSigneture"_qs};
+        QTest::newRow("mailbox window")
+            << u"FrmPOP3"_qs
+            << QStringList{u"LstHead"_qs, u"EdtLog"_qs, u"LstMail"_qs, u"EdtBun"_qs, u"BtnHensin"_qs, u"BtnLogIn"_qs,
+                           u"BtnMail"_qs, u"BtnGetHead"_qs, u"BtnDel"_qs, u"BtnEdtCls"_qs, u"BtnLogOut"_qs,
+                           u"BtnEnd"_qs, u"LstHead"_qs}
+            << QStringList{u"EdtBun"_qs};
+    }
+    void tabVisitsTheControlsInOrder()
+    {
+        QFETCH(QString, window);
+        QFETCH(QStringList, order);
+        QFETCH(QStringList, selectedWhole);
+        TestEnvironment env;
+        env.WriteFile(u"Sig.Txt"_qs, "--\r\nTaro\r\nYamada");
+        FrmPOP3 main;
+        std::unique_ptr<FixedWindow> other = makeWindow(window, main);
+        QWidget *w = other ? static_cast<QWidget *>(other.get()) : &main;
+        QMap<QString, QString> texts;
+        for (MultiLineBox *box : w->findChildren<MultiLineBox *>()) {
+            if (box->IsEmpty())
+                box->SetText(box->objectName() + u"\r\n二行目"_qs);
+            texts[box->objectName()] = box->Text();
+        }
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        auto *first = w->findChild<QWidget *>(order.first());
+        first->setFocus();
+        QTRY_VERIFY(first->hasFocus() || first->isAncestorOf(QApplication::focusWidget()));
+        QStringList visited{focusName()};
+        QStringList selected;
+        for (qsizetype i = 1; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << focusName();
+            if (auto *box = qobject_cast<MultiLineBox *>(QApplication::focusWidget())) {
+                QTest::qWait(10);  // the select-all of the focus is queued
+                if (box->textCursor().selectedText().size() == box->document()->characterCount() - 1)
+                    selected << box->objectName();
+            }
+        }
+        QCOMPARE(visited, order);
+        QCOMPARE(selected, selectedWhole);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(focusName(), order[order.size() - 2]);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focusName(), order[order.size() - 3]);
+        for (MultiLineBox *box : w->findChildren<MultiLineBox *>())
+            QCOMPARE(box->Text(), texts[box->objectName()]);
+    }
+
+    // Ctrl+Tab types a tab character where the text is typed, and the focus stays.
+    void ctrlTabTypesATabIntoTheBody()
+    {
+        TestEnvironment env;
+        FrmSMTP w;
+        w.Tim->stop();
+        w.EdtBun->SetText(u"本文"_qs);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.EdtLog->setFocus();
+        QTest::keyClick(w.EdtLog, Qt::Key_Tab);
+        QTRY_COMPARE(w.EdtBun->textCursor().selectedText(), u"本文"_qs);
+        QTest::keyClick(w.EdtBun, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(w.EdtBun, Qt::Key_Tab, Qt::ControlModifier);
+        QTest::keyClicks(w.EdtBun, u"x"_qs);
+        QCOMPARE(w.EdtBun->Text(), u"本文\tx"_qs);
+        QVERIFY(w.EdtBun->hasFocus());
+        QTest::keyClick(w.EdtBun, Qt::Key_Tab);
+        QCOMPARE(focusName(), u"BtnSend"_qs);
+        QCOMPARE(w.EdtBun->Text(), u"本文\tx"_qs);
+    }
+
+    // Only what the user changed counts, and only while it differs from what
+    // the window opened with.
+    void whatCountsAsTyped_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("sending window, the program's own writes") << u"FrmSMTP"_qs << u"program"_qs << false;
+        QTest::newRow("sending window, typed into the subject") << u"FrmSMTP"_qs << u"EdtSubject"_qs << true;
+        QTest::newRow("sending window, typed into the body") << u"FrmSMTP"_qs << u"EdtBun"_qs << true;
+        QTest::newRow("sending window, typed into the log") << u"FrmSMTP"_qs << u"EdtLog"_qs << true;
+        QTest::newRow("sending window, typed, then undone") << u"FrmSMTP"_qs << u"undone"_qs << false;
+        QTest::newRow("sending window, chosen from the To list") << u"FrmSMTP"_qs << u"list"_qs << true;
+        QTest::newRow("sending window, a tab typed into the signature") << u"FrmSMTP"_qs << u"tab"_qs << true;
+        QTest::newRow("sending window, pasted into the body") << u"FrmSMTP"_qs << u"paste"_qs << true;
+        QTest::newRow("reply window, the program's own writes") << u"FrmHensin"_qs << u"program"_qs << false;
+        QTest::newRow("reply window, typed into the reply") << u"FrmHensin"_qs << u"EdtHensin"_qs << true;
+        QTest::newRow("reply window, typed into the To name") << u"FrmHensin"_qs << u"EdtToName"_qs << true;
+        QTest::newRow("reply window, typed, then undone") << u"FrmHensin"_qs << u"undone"_qs << false;
+    }
+    void whatCountsAsTyped()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, change);
+        TestEnvironment env;
+        env.WriteFile(u"SMTP.Ini"_qs, "[SMTP]\r\nAddress01=a@example.jp\r\nAddress02=b@example.jp\r\n");
+        FrmPOP3 main;
+        std::unique_ptr<FixedWindow> w = makeWindow(window, main);
+        // Filled before it shows, as the reply button fills the reply window.
+        auto *reply = qobject_cast<FrmHensin *>(w.get());
+        auto *sending = qobject_cast<FrmSMTP *>(w.get());
+        if (reply)
+            reply->EdtHensin->SetText(u"返信の本文\r\n>引用"_qs);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        if (change == u"program") {
+            if (sending) {
+                sending->CmbTo->setEditText(u"c@example.jp"_qs);
+                sending->EdtSubject->setText(u"件名"_qs);
+                sending->EdtBun->SetText(u"本文"_qs);
+                sending->AppendLog(u"HELO x\r\n"_qs);
+                sending->EdtHead->SetText(u"From: a\r\n"_qs);
+            } else {
+                reply->EdtHensin->AppendText(u"追記"_qs);
+                reply->EdtToName->setText(u"\"花子\""_qs);
+                reply->EdtSubject->setText(u"(none)"_qs);
+            }
+        } else if (change == u"undone") {
+            MultiLineBox *box = sending ? sending->EdtBun : reply->EdtHensin;
+            const QString before = box->Text();
+            box->setFocus();
+            QTest::keyClicks(box, u"ab"_qs);
+            QVERIFY(typedTextOf(w.get())->Typed());
+            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(box->Text(), before);
+        } else if (change == u"list") {
+            sending->CmbTo->setFocus();
+            QTest::keyClick(sending->CmbTo, Qt::Key_Down);
+        } else if (change == u"tab") {
+            sending->EdtSig->setFocus();
+            QTest::keyClick(sending->EdtSig, Qt::Key_Tab, Qt::ControlModifier);
+        } else if (change == u"paste") {
+            QApplication::clipboard()->setText(u"貼り付け"_qs);
+            sending->EdtBun->paste();
+        } else {
+            auto *box = w->findChild<QWidget *>(change);
+            box->setFocus();
+            QTest::keyClicks(box, u"x"_qs);
+        }
+        QTEST(typedTextOf(w.get())->Typed(), "typed");
+    }
+
+    // Esc, the cancel or end button and the close box ask before typed text
+    // goes; No keeps the window and its text, and nothing is asked when
+    // nothing was typed.
+    void closingAsksBeforeTypedTextGoes_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("typedInto");  // empty: nothing typed
+        QTest::addColumn<bool>("answer");
+        const QList<std::tuple<QString, QString, QStringList>> windows = {
+            {u"FrmSMTP"_qs, u"終了"_qs, {u"EdtBun"_qs, u"EdtSubject"_qs, u"EdtSig"_qs}},
+            {u"FrmHensin"_qs, u"ｷｬﾝｾﾙ"_qs, {u"EdtHensin"_qs, u"EdtToName"_qs, u"EdtSigneture"_qs}}};
+        for (const auto &[window, button, boxes] : windows) {
+            const QStringList ways{u"Esc"_qs, button, u"close box"_qs};
+            for (qsizetype i = 0; i < ways.size(); ++i) {
+                const QString row = window + u", "_qs + ways[i] + u", "_qs;
+                QTest::newRow(qPrintable(row + u"nothing typed"_qs)) << window << ways[i] << QString() << true;
+                QTest::newRow(qPrintable(row + u"typed, はい"_qs)) << window << ways[i] << boxes[i] << true;
+                QTest::newRow(qPrintable(row + u"typed, いいえ"_qs)) << window << ways[i] << boxes[i] << false;
+            }
+        }
+    }
+    void closingAsksBeforeTypedTextGoes()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, way);
+        QFETCH(QString, typedInto);
+        QFETCH(bool, answer);
+        TestEnvironment env;
+        FrmPOP3 main;
+        std::unique_ptr<FixedWindow> w = makeWindow(window, main);
+        auto *reply = qobject_cast<FrmHensin *>(w.get());
+        auto *sending = qobject_cast<FrmSMTP *>(w.get());
+        if (reply) {
+            reply->EdtHensin->SetText(u"返信の本文"_qs);
+            ModPOP3::ReplyWindowOpen = true;
+        }
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        if (sending) {  // text the program puts in is nothing typed
+            sending->EdtBun->SetText(u"本文"_qs);
+            sending->AppendLog(u"HELO x\r\n"_qs);
+        }
+        QString typedText;
+        QWidget *box = typedInto.isEmpty() ? nullptr : w->findChild<QWidget *>(typedInto);
+        if (box) {
+            box->setFocus();
+            QTRY_VERIFY(box->hasFocus());
+            QTest::keyClicks(box, u"typed"_qs);
+            typedText = qobject_cast<QLineEdit *>(box) ? static_cast<QLineEdit *>(box)->text()
+                                                       : static_cast<MultiLineBox *>(box)->Text();
+            QVERIFY(typedText.contains(u"typed"_qs));
+        }
+        std::unique_ptr<QSignalSpy> unloaded;
+        if (reply)
+            unloaded = std::make_unique<QSignalSpy>(reply, &FrmHensin::Unloaded);
+        env.answers = {answer};
+        if (way == u"Esc")
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.get(), Qt::Key_Escape);
+        else if (way == u"close box")
+            w->windowHandle()->close();
+        else
+            QTest::mouseClick(sending ? sending->BtnEnd : reply->BtnCancel, Qt::LeftButton);
+        const bool typed = box != nullptr;
+        QCOMPARE(env.BoxTexts(), typed ? QStringList{TypedText::Question} : QStringList());
+        if (typed) {
+            QCOMPARE(env.boxes[0].icon, Prompts::Icon::Question);
+            QVERIFY(env.boxes[0].isQuestion);
+            QVERIFY(!env.boxes[0].defaultYes);
+        }
+        const bool closed = !typed || answer;
+        QCOMPARE(w->isVisible(), !closed);
+        if (sending)
+            QCOMPARE(env.endRequests, closed ? 1 : 0);
+        else {
+            QCOMPARE(unloaded->count(), closed ? 1 : 0);
+            QCOMPARE(ModPOP3::ReplyWindowOpen, !closed);
+        }
+        if (!closed) {
+            const QString now = qobject_cast<QLineEdit *>(box) ? static_cast<QLineEdit *>(box)->text()
+                                                               : static_cast<MultiLineBox *>(box)->Text();
+            QCOMPARE(now, typedText);
+        }
+        ModPOP3::ReplyWindowOpen = false;
     }
 
     void sendingWindowEscEnds()

@@ -7,7 +7,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 
@@ -323,6 +326,104 @@ private slots:
         QTest::keyClicks(&box, u"X"_qs);
         const qsizetype at = std::min(position, text.size());
         checkBox(box, text.left(at) + u"X"_qs + text.mid(at));
+    }
+
+    // Tab and Shift+Tab move the focus on as in a line box; Ctrl+Tab types a
+    // tab character where the box is editable, over the selection, undoably.
+    void tabMovesTheFocusAndCtrlTabTypesATab_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<bool>("selected");  // the whole text selected before the key
+        QTest::addColumn<QString>("focus");  // the box that has the focus after the key
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Tab") << int(Qt::NoModifier) << false << false << u"after"_qs << u"sig\r\nline"_qs;
+        QTest::newRow("Tab over a selected text") << int(Qt::NoModifier) << false << true << u"after"_qs << u"sig\r\nline"_qs;
+        QTest::newRow("Shift+Tab") << int(Qt::ShiftModifier) << false << false << u"before"_qs << u"sig\r\nline"_qs;
+        QTest::newRow("Ctrl+Tab") << int(Qt::ControlModifier) << false << false << u"box"_qs << u"sig\r\nline\t"_qs;
+        QTest::newRow("Ctrl+Tab over a selected text") << int(Qt::ControlModifier) << false << true << u"box"_qs << u"\t"_qs;
+        QTest::newRow("Ctrl+Tab, read-only") << int(Qt::ControlModifier) << true << false << u"box"_qs << u"sig\r\nline"_qs;
+    }
+    void tabMovesTheFocusAndCtrlTabTypesATab()
+    {
+        QFETCH(int, modifiers);
+        QFETCH(bool, readOnly);
+        QWidget window;
+        auto *before = new QLineEdit(&window);
+        before->setObjectName(u"before"_qs);
+        auto *box = new MultiLineBox(&window);
+        box->setObjectName(u"box"_qs);
+        auto *after = new QLineEdit(&window);
+        after->setObjectName(u"after"_qs);
+        before->setGeometry(0, 0, 200, 30);
+        box->setGeometry(0, 40, 200, 100);
+        after->setGeometry(0, 150, 200, 30);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        box->SetText(u"sig\r\nline"_qs);
+        box->setReadOnly(readOnly);
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        QFETCH(bool, selected);
+        if (selected)
+            box->selectAll();
+        else
+            box->CaretToEnd();
+        QTest::keyClick(box, Qt::Key_Tab, Qt::KeyboardModifiers(modifiers));
+        QTEST(QApplication::focusWidget()->objectName(), "focus");
+        QTEST(box->Text(), "text");
+        box->undo();
+        QCOMPARE(box->Text(), u"sig\r\nline"_qs);  // the tab typed is one step of undo
+    }
+
+    // Only the user's changes are edits: what the program sets or appends is not.
+    void editedMeansChangedByTheUser_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("edited");
+        QTest::newRow("set") << u"set"_qs << false;
+        QTest::newRow("appended") << u"append"_qs << false;
+        QTest::newRow("appended, then read") << u"append and read"_qs << false;
+        QTest::newRow("caret moved") << u"caret"_qs << false;
+        QTest::newRow("typed") << u"type"_qs << true;
+        QTest::newRow("input method") << u"input method"_qs << true;
+        QTest::newRow("pasted") << u"paste"_qs << true;
+        QTest::newRow("deleted") << u"delete"_qs << true;
+    }
+    void editedMeansChangedByTheUser()
+    {
+        QFETCH(QString, change);
+        MultiLineBox box;
+        box.show();
+        box.setFocus();
+        box.SetText(u"一\r\n二"_qs);
+        QSignalSpy edits(&box, &MultiLineBox::Edited);
+        if (change == u"set") {
+            box.SetText(u"三"_qs);
+        } else if (change.startsWith(u"append"_qs)) {
+            box.AppendText(u"\r\n三"_qs);
+            if (change.endsWith(u"read"_qs))
+                QCOMPARE(box.Text(), u"一\r\n二\r\n三"_qs);
+            QTest::qWait(2 * MultiLineBox::FlushDelayMs);
+        } else if (change == u"caret") {
+            QTest::keyClick(&box, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClick(&box, Qt::Key_Left, Qt::ShiftModifier);
+        } else if (change == u"type") {
+            QTest::keyClicks(&box, u"x"_qs);
+        } else if (change == u"input method") {
+            QInputMethodEvent compose(u"さ"_qs, {});
+            QApplication::sendEvent(&box, &compose);
+            QInputMethodEvent commit;
+            commit.setCommitString(u"差"_qs);
+            QApplication::sendEvent(&box, &commit);
+            QCOMPARE(box.Text(), u"差一\r\n二"_qs);
+        } else if (change == u"paste") {
+            QApplication::clipboard()->setText(u"p"_qs);
+            box.paste();
+        } else if (change == u"delete") {
+            QTest::keyClick(&box, Qt::Key_Delete);
+        }
+        QTEST(!edits.isEmpty(), "edited");
     }
 
     void setTextDropsWhatWasGathered()

@@ -412,6 +412,49 @@ private slots:
         QVERIFY(f.env.boxes.isEmpty());
     }
 
+    // Hidden while the sending program runs, the reply window comes back after
+    // a "not sent" with the typed reply and asks before it goes; a reply that
+    // went out closes without a question.
+    void replyWindowAsksOnlyWhileTheReplyIsUnsent_data()
+    {
+        QTest::addColumn<QString>("notSent");
+        QTest::newRow("not sent") << u"1"_qs;
+        QTest::newRow("sent") << u"0"_qs;
+    }
+    void replyWindowAsksOnlyWhileTheReplyIsUnsent()
+    {
+        QFETCH(QString, notSent);
+        MailboxFixture f;
+        const QString script = f.env.Path(u"stand-in.sh"_qs);
+        f.env.WriteFile(u"stand-in.sh"_qs, "#!/bin/sh\nprintf '[SMTP2]\\r\\nMiSousin=" + notSent.toLatin1()
+                                               + "\\r\\n' > \"$OMBRIX_HOME/SMTP.Ini\"\n");
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ModPOP3::SendingProgramOverride = script;
+        f.window->LstHead->addItems({u"From: 花子 <hanako@y.jp>"_qs, u"Subject: 会議"_qs});
+        bool back = false, keptOnNo = false, goneOnYes = false;
+        onReplyWindow(f.window.get(), [&](FrmHensin *w) {
+            QVERIFY(QTest::qWaitForWindowActive(w));
+            w->EdtHensin->setFocus();
+            QTest::keyClicks(w->EdtHensin, u"my reply"_qs);
+            w->BtnOK->click();
+            back = w->isVisible();
+            if (!back)
+                return;
+            f.env.answers = {false, true};
+            QTest::keyClick(w, Qt::Key_Escape);
+            keptOnNo = w->isVisible() && w->EdtHensin->Text().contains(u"my reply"_qs);
+            QTest::mouseClick(w->BtnCancel, Qt::LeftButton);
+            goneOnYes = !w->isVisible();
+        });
+        f.window->BtnHensin->click();
+        ModPOP3::SendingProgramOverride.clear();
+        QCOMPARE(back, notSent == u"1");
+        QCOMPARE(f.env.BoxTexts(), back ? QStringList(2, u"送信せずに閉じますか？"_qs) : QStringList());
+        QCOMPARE(keptOnNo, back);
+        QCOMPARE(goneOnYes, back);
+        QVERIFY(f.window->isVisible());
+    }
+
     void replyStaysWhenNotSentCannotBeRecorded()
     {
         MailboxFixture f;

@@ -4,6 +4,7 @@
 #include "Codes.h"
 #include "EventWait.h"
 
+#include <QApplication>
 #include <QTest>
 #include <QTimer>
 
@@ -264,6 +265,58 @@ private slots:
         f.window->BtnSend->click();
         QCOMPARE(f.env.BoxTexts(), QStringList{u"To: ｱﾄﾞﾚｽを入力して下さゐ"_qs});
         QCOMPARE(f.window->EdtBun->Text(), u"ハンカク ガ\r\n本文"_qs);
+    }
+
+    // Text counts as typed until a send goes out: a refused or declined send
+    // leaves it typed, and what is typed after a send counts again.
+    void closingAfterASendAsksOnlyWhenItDidNotGoOut_data()
+    {
+        QTest::addColumn<QString>("script");  // empty: no connection
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<bool>("typeAfter");
+        QTest::addColumn<bool>("asked");
+        const QString opening = SendingFixture::Opening();
+        const QString sent = opening + u"< RCPT TO:<hana@y.jp>\n> 250 OK\n< DATA\n> 354 go\n< data\n> 250 ok\n< QUIT\n> 221 bye"_qs;
+        QTest::newRow("accepted") << sent << u"taro@x.jp"_qs << true << false << false;
+        QTest::newRow("accepted, then typed again") << sent << u"taro@x.jp"_qs << true << true << true;
+        QTest::newRow("refused by the server")
+            << opening + u"< RCPT TO:<hana@y.jp>\n> 550 unknown\n< QUIT\n> 221 bye"_qs << u"taro@x.jp"_qs << true << false << true;
+        QTest::newRow("refused after the data")
+            << opening + u"< RCPT TO:<hana@y.jp>\n> 250 OK\n< DATA\n> 354 go\n< data\n> 552 too big\n< QUIT\n> 221 bye"_qs
+            << u"taro@x.jp"_qs << true << false << true;
+        QTest::newRow("declined") << opening + u"< RCPT TO:<hana@y.jp>\n> 250 OK\n< QUIT\n> 221 bye"_qs << u"taro@x.jp"_qs
+                                  << false << false << true;
+        QTest::newRow("refused before connecting") << QString() << QString() << true << false << true;
+    }
+    void closingAfterASendAsksOnlyWhenItDidNotGoOut()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, from);
+        QFETCH(bool, confirm);
+        SendingFixture f;
+        if (!script.isEmpty())
+            f.server.AddConnection(script);
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        f.Fill(u"hana@y.jp"_qs, from, u"s"_qs, QString());
+        f.window->EdtBun->setFocus();
+        QTest::keyClicks(f.window->EdtBun, u"typed body"_qs);
+        f.env.answers = {confirm};
+        f.window->BtnSend->click();
+        QCOMPARE(f.server.Failure(), QString());
+        QFETCH(bool, typeAfter);
+        if (typeAfter) {
+            f.window->EdtSubject->setFocus();
+            QTest::keyClicks(f.window->EdtSubject, u"x"_qs);
+        }
+        f.env.boxes.clear();
+        f.env.answers = {false};
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QFETCH(bool, asked);
+        QCOMPARE(f.env.BoxTexts(), asked ? QStringList{u"送信せずに閉じますか？"_qs} : QStringList());
+        QCOMPARE(f.env.endRequests, asked ? 0 : 1);  // No keeps the window
+        QCOMPARE(f.window->isVisible(), asked);
     }
 
     void headerTextBeyondAsciiGoesOutInShiftJis()

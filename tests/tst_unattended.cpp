@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -167,6 +168,69 @@ private slots:
         QTEST(afterDate, "afterDate");
         QFETCH(QString, body);
         QCOMPARE(sink.Read(1)[u"body"_qs].toString(), body + u"\r\n--\r\n山田\r\n"_qs);
+    }
+
+    // While the reply waits for the server the user may type into the window:
+    // Esc then asks before that goes, and asks nothing when nothing was typed.
+    // The program's own end after the send asks nothing either way.
+    void closingDuringTheSendAsksOnlyForTypedText_data()
+    {
+        QTest::addColumn<QString>("typing");
+        QTest::addColumn<bool>("deleted");  // what was typed deleted again with Backspace
+        QTest::addColumn<bool>("answer");   // to the close question
+        QTest::newRow("nothing typed") << QString() << false << true;
+        QTest::newRow("typed, then deleted again") << u"typed"_qs << true << true;
+        QTest::newRow("typed, はい") << u"typed"_qs << false << true;
+        QTest::newRow("typed, いいえ") << u"typed"_qs << false << false;
+    }
+    void closingDuringTheSendAsksOnlyForTypedText()
+    {
+        QFETCH(QString, typing);
+        QFETCH(bool, deleted);
+        QFETCH(bool, answer);
+        const bool type = !typing.isEmpty() && !deleted;
+        SendingFixture f;
+        HandOff::WriteMailFile(f.env.Path(u"Mail.Tmp"_qs), ReplyText, u"--\r\n山田"_qs);
+        f.server.AddConnection(u"pause 500\n"_qs + SendingFixture::Opening()
+                               + u"< RCPT TO:<hanako@y.jp>\n> 250 OK\n< DATA\n> 354 go\n< data\n> 250 ok\n< QUIT\n> 221 bye"_qs);
+        if (type)
+            f.env.answers = {answer};
+        QStringList askedAtEsc;
+        int endsAtEsc = -1;
+        bool midway = false;
+        f.StartWithArguments(Arguments);
+        f.window->show();
+        QTimer::singleShot(200, f.window.get(), [&] {
+            midway = f.server.Connections() == 1 && !f.server.Finished();  // the send waits for the greeting
+            f.window->EdtBun->setFocus();
+            QTest::keyClick(f.window->EdtBun, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(f.window->EdtBun, typing);
+            for (qsizetype i = 0; deleted && i < typing.size(); ++i)
+                QTest::keyClick(f.window->EdtBun, Qt::Key_Backspace);
+            QTest::keyClick(f.window.get(), Qt::Key_Escape);
+            askedAtEsc = f.env.BoxTexts();
+            endsAtEsc = f.env.endRequests;
+        });
+        const bool endedAtEsc = !type || answer;
+        // A test only counts the end, where the program would be gone: there
+        // the waits give up, and the run stops as the user's end stops it.
+        if (endedAtEsc)
+            QTRY_VERIFY(f.window->Status().endsWith(u"プログラムを終了します"_qs));
+        else
+            QTRY_VERIFY(f.server.Finished());
+        QTRY_COMPARE(f.env.endRequests, 1);
+        QVERIFY(midway);
+        QCOMPARE(askedAtEsc, type ? QStringList{u"送信せずに閉じますか？"_qs} : QStringList());
+        QCOMPARE(endsAtEsc, endedAtEsc ? 1 : 0);
+        QVERIFY(!f.env.BoxTexts().mid(askedAtEsc.size()).contains(u"送信せずに閉じますか？"_qs));  // not at the end
+        if (endedAtEsc) {
+            QVERIFY(f.server.MessageData().isEmpty());
+            QCOMPARE(notSent(f.env), u"1"_qs);
+        } else {
+            QCOMPARE(f.server.Failure(), QString());
+            QCOMPARE(f.env.BoxTexts(), askedAtEsc + QStringList{u"この内容で送信してＯＫ？"_qs});
+            QCOMPARE(notSent(f.env), u"0"_qs);
+        }
     }
 
     void notSentOutcomes_data()

@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QStyleHints>
@@ -22,6 +23,11 @@ MultiLineBox::MultiLineBox(QWidget *parent) : QPlainTextEdit(parent), flushTimer
     doc->setDocumentLayout(new LineBlockLayout(doc));
     setDocument(doc);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setTabChangesFocus(true);
+    connect(doc, &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
+        if (!programWrite_ && (removed > 0 || added > 0))
+            emit Edited();
+    });
     flushTimer_->setSingleShot(true);
     flushTimer_->setInterval(FlushDelayMs);
     connect(flushTimer_, &QTimer::timeout, this, [this] { flushAppends(); });
@@ -90,7 +96,9 @@ void MultiLineBox::SetText(const QString &crlfText)
     QTextDocument *doc = document();
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
+    programWrite_ = true;
     doc->setPlainText(plain);
+    programWrite_ = false;
     doc->setUndoRedoEnabled(undo);
     doc->setModified(false);
     setTextCursor(QTextCursor(doc));  // the caret at the start, in view
@@ -122,7 +130,9 @@ void MultiLineBox::flushAppends() const
     doc->setUndoRedoEnabled(false);
     QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::End);
+    programWrite_ = true;
     cursor.insertText(plain);
+    programWrite_ = false;
     doc->setUndoRedoEnabled(undo);
     if (std::exchange(caretToEnd_, false))
         const_cast<MultiLineBox *>(this)->setTextCursor(cursor);
@@ -181,6 +191,16 @@ void MultiLineBox::SetScrollBars(bool horizontal, bool vertical)
 void MultiLineBox::keyPressEvent(QKeyEvent *event)
 {
     flushAppends();  // what the user types lands after what was appended before it
+    if (event->key() == Qt::Key_Tab && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+        // Handed on as a plain Tab, which the box inserts like any character:
+        // over the selection, and undone with the typing around it. A plain
+        // Tab has moved the focus on before it gets here.
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"), event->isAutoRepeat(),
+                      ushort(event->count()));
+        QPlainTextEdit::keyPressEvent(&tab);
+        event->setAccepted(tab.isAccepted());
+        return;
+    }
     QPlainTextEdit::keyPressEvent(event);
 }
 

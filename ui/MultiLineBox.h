@@ -14,6 +14,9 @@
 // in FlushDelayMs after the first of them came, when they reach FlushChars, and
 // before anything reads or replaces the text or the user types or pastes, so
 // the text read back is always exact.
+//
+// Tab and Shift+Tab move the focus on, as in every other box of a window;
+// Ctrl+Tab types a tab character.
 #pragma once
 
 #include <QElapsedTimer>
@@ -56,6 +59,11 @@ public:
     // repainted ten times a second, which is what the eye follows anyway.
     static constexpr int FlushDelayMs = 100;
 
+signals:
+    // The user changed the text: typing, the input method, pasting, dropping,
+    // cutting, undoing. The program's SetText and AppendText do not count.
+    void Edited();
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
@@ -80,6 +88,7 @@ private:
     QTimer *flushTimer_;
     LineState state_;  // of the text set and appended, where the next append goes on
     mutable bool caretToEnd_ = false;  // the caret goes to the end with the gathered appends
+    mutable bool programWrite_ = false;  // the text changes by SetText or the appends, not by the user
     QElapsedTimer lastDoubleClick_;  // since the last double click; invalid after the next press
     QPoint lastDoubleClickAt_;
 };

@@ -56,6 +56,7 @@ FrmHensin::FrmHensin(QWidget *parent) : FixedWindow(parent)
     SetFixedTwips(10512, 10512);
     CentreOnScreen();
     Form_Load();
+    Typed = new TypedText(this);
 }
 
 void FrmHensin::Form_Load()
@@ -78,6 +79,10 @@ void FrmHensin::Form_Load()
 
 void FrmHensin::closeEvent(QCloseEvent *event)
 {
+    if (!sent_ && !Typed->MayDiscard(this)) {
+        event->ignore();
+        return;
+    }
     Form_Unload();
     event->accept();
 }
@@ -127,6 +132,7 @@ void FrmHensin::BtnOK_Click()
         Prompts::Show(this, QString::fromStdString(e.what()), Prompts::Icon::Warning);
     }
     if (sent) {
+        sent_ = true;
         close();  // the reply is done
         return;
     }

@@ -1,11 +1,13 @@
 // The reply window: the prefilled reply, the addresses, the subject and the
 // signature. Its send button hands the reply to the sending program and waits
 // until that program has ended; the window comes back, as it was, unless the
-// sending program ended normally and reports that the mail went out.
+// sending program ended normally and reports that the mail went out. Cancel,
+// Esc and the close box throw typed text away only when the user says so.
 #pragma once
 
 #include "FixedWindow.h"
 #include "MultiLineBox.h"
+#include "TypedText.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +29,7 @@ public:
     MultiLineBox *EdtSigneture;
     QPushButton *BtnOK;
     QPushButton *BtnCancel;
+    TypedText *Typed;  // since the window first showed
 
     static inline const QString SignatureAdvice = QStringLiteral("Sig.Txt として、貴殿のシグネチャを作ってね。");
 
@@ -46,4 +49,5 @@ private:
     // Starts the sending program and sleeps until it has ended; true only when
     // it ended normally with status 0.
     bool runSendingProgram(const QString &arguments);
+    bool sent_ = false;  // the reply went out: the window closes without a question
 };

@@ -37,6 +37,7 @@ FrmSMTP::FrmSMTP(QWidget *parent) : FixedWindow(parent)
     setWindowTitle(QStringLiteral("SMTP - ﾒｲﾙ送信"));
     buildControls();
     Form_Load();
+    Typed = new TypedText(this);
 }
 
 void FrmSMTP::buildControls()
@@ -176,8 +177,19 @@ void FrmSMTP::BtnEnd_Click()
     close();
 }
 
+void FrmSMTP::unload()
+{
+    unloading_ = true;
+    close();
+}
+
 void FrmSMTP::closeEvent(QCloseEvent *event)
 {
+    // Also in the middle of a transaction: No leaves it waiting on.
+    if (!unloading_ && !Typed->MayDiscard(this)) {
+        event->ignore();
+        return;
+    }
     event->accept();
     EndProgram();
 }

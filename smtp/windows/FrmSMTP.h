@@ -3,7 +3,8 @@
 // Loading it reads Cc.Txt (then deletes it), Sig.Txt, the address list and the
 // settings of SMTP.Ini, and starts a one-shot timer whose first tick decides
 // between waiting for the user and the unattended send for the mailbox program.
-// Unloading it (close box, end button, Esc) ends the program at once.
+// Unloading it (close box, end button, Esc) ends the program at once; text the
+// user typed and did not send is thrown away only when the user says so.
 #pragma once
 
 #include "EhloExtensions.h"
@@ -12,6 +13,7 @@
 #include "SmtpAuth.h"
 #include "SmtpEngine.h"
 #include "SocketControl.h"
+#include "TypedText.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -44,6 +46,9 @@ public:
     QTimer *Tim;
     SocketControl *WSock;
     SmtpEngine *Engine;
+    // What the user typed since the window opened, was filled for the mailbox
+    // program, or last sent a mail.
+    TypedText *Typed;
 
     // Settings taken at load.
     QString HelloName;
@@ -102,6 +107,9 @@ private:
     void GetAddress();
     void Tim_Timer();
     void BtnEnd_Click();
+    // The program's own end, which asks nothing: the unattended send is over,
+    // and the mailbox program keeps the reply for another try.
+    void unload();
     // The transaction after the checks; true when the server accepted the mail.
     bool sendTransaction(bool interactive);
     void writeNotSent(const QString &value);
@@ -115,6 +123,7 @@ private:
     SmtpReply runAuth(AuthMechanism mechanism, const QString &password);
     // What the confirmation adds when the mail goes out in UTF-8.
     QString utf8Notice() const;
+    bool unloading_ = false;
     bool sending_ = false;  // a transaction is running: a second one would share its socket
     // The body box as PrepareSend left it, read once: the transaction sends it.
     QString preparedBody_;

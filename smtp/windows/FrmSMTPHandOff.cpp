@@ -29,14 +29,15 @@ void FrmSMTP::Tim_Timer()
         writeNotSent(QStringLiteral("1"));
     } catch (const std::exception &e) {
         Prompts::Show(this, QString::fromStdString(e.what()), Prompts::Icon::Warning);
-        close();
+        unload();
         return;
     }
     if (!SetFromAndTo(arguments) || !SetHonbun())
         return;
+    Typed->Reset();  // the reply as handed over: what the user types into it from now on counts
     ModSMTP::Interactive = false;
     BtnPSend_Click();
-    close();
+    unload();
 }
 
 bool FrmSMTP::SetFromAndTo(const QString &arguments)
@@ -44,14 +45,14 @@ bool FrmSMTP::SetFromAndTo(const QString &arguments)
     const HandOffArguments values = ReadArgumentText(arguments);
     if (!values.hasTo || !values.hasFrom) {
         Prompts::Show(this, QStringLiteral("引数が足りません"), Prompts::Icon::Warning);
-        close();
+        unload();
         return false;
     }
     for (const QString &value : {values.toAddress, values.fromAddress, values.fromName, values.toName, values.subject}) {
         if (value.contains(u'\r') || value.contains(u'\n') || value.contains(QChar(0))) {
             Prompts::Show(this, QStringLiteral("引数に改行などの制御文字が含まれています。送信出来ません"),
                           Prompts::Icon::Warning);
-            close();
+            unload();
             return false;
         }
     }
@@ -70,14 +71,14 @@ bool FrmSMTP::SetHonbun()
     if (!TextFile::Exists(path)) {
         Prompts::Show(this, HandOff::MailFile + QStringLiteral(" がありません。返信を送信出来ません"),
                       Prompts::Icon::Warning);
-        close();
+        unload();
         return false;
     }
     try {
         EdtBun->SetText(HandOff::ReadMailFile(path));
     } catch (const std::exception &e) {
         Prompts::Show(this, QString::fromStdString(e.what()), Prompts::Icon::Warning);
-        close();
+        unload();
         return false;
     }
     return true;

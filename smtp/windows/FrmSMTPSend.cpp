@@ -179,8 +179,8 @@ void FrmSMTP::BtnSend_Click()
         return;
     // The transaction shows the converted mail at once: the widened body goes
     // into the box only where it stops before that.
-    if (PrepareSend(false))
-        sendTransaction(true);
+    if (PrepareSend(false) && sendTransaction(true))
+        Typed->Reset();  // sent: nothing typed is lost by closing now
 }
 
 bool FrmSMTP::sendTransaction(bool interactive)
