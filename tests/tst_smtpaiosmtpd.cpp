@@ -166,7 +166,7 @@ private slots:
     }
 
     // What was typed arrives as typed: a paragraph too long for one line on the
-    // wire goes out whole in base64.
+    // wire goes out whole in base64, and the indent of the first line stays.
     void bodyArrivesAsTyped_data()
     {
         QTest::addColumn<QString>("body");
@@ -176,6 +176,8 @@ private slots:
             paragraph += u"長い段落を改行せずに打ち込んだ文章の%1番目、ｶﾀｶﾅも ASCII も混ぜて書きます。"_qs.arg(i);
         paragraph.truncate(600);
         QTest::newRow("600-character paragraph without line ends") << paragraph << true;
+        QTest::newRow("blanks at the start of the first line") << u"  字下げした一行目\r\n二行目"_qs << false;
+        QTest::newRow("blanks before a long paragraph") << u"   "_qs + paragraph << true;
     }
     void bodyArrivesAsTyped()
     {

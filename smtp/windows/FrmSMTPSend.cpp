@@ -68,8 +68,13 @@ QString jisConverted(const QString &text)
     QByteArray sjis = Codes::toSjis(text);
     if (const qsizetype nul = sjis.indexOf('\0'); nul >= 0)
         sjis.truncate(nul);
-    // The converter bounds nothing: a body of any size converts whole.
-    return QString::fromLatin1(ReadConverterOutput(NkfConvert(sjis)));
+    // The converter bounds nothing: a body of any size converts whole. Blanks
+    // at its end are dropped as they always were; those at its start are the
+    // user's indent of the first line and stay.
+    QByteArray jis = NkfConvert(sjis);
+    while (jis.endsWith(' '))
+        jis.chop(1);
+    return QString::fromLatin1(jis);
 }
 
 // A reply for the mailbox program begins with header lines up to its first
