@@ -37,9 +37,16 @@ public:
 
     QByteArray ToSjis(QByteArrayView lines, JisStep jisStep = nullptr);
 
+    // While declared, the text is Shift_JIS by the mail's own word: a line with
+    // 8-bit bytes is read as Shift_JIS (CP932), never recognised, so half-width
+    // katakana that happen to form UTF-8 stay katakana. Lines without 8-bit
+    // bytes are read as ever.
+    void DeclareShiftJis(bool declared) { sjisDeclared_ = declared; }
+
 private:
     InputCode lineCode(QByteArrayView line);
 
+    bool sjisDeclared_ = false;
     bool utf8_ = true;  // every 8-bit line so far was UTF-8
     bool sjisValid_ = true, eucValid_ = true;
     qsizetype sjisDoubleBytes_ = 0, sjisHalfKana_ = 0, eucDoubleBytes_ = 0, eucHalfKana_ = 0;
@@ -47,5 +54,8 @@ private:
 
 // A MIME charset that CharsetToSjis can convert.
 bool IsKnownCharset(const QByteArray &charset);
+// A MIME charset name of Shift_JIS or of its Windows form CP932 (Shift_JIS,
+// x-sjis, cp932, windows-31j, ...), in any case.
+bool IsShiftJisCharset(const QByteArray &charset);
 // Bytes in a MIME charset to Shift_JIS; false when the charset is not known.
 bool CharsetToSjis(const QByteArray &charset, QByteArrayView bytes, QByteArray *out);

@@ -38,6 +38,15 @@ MimeView BuildMimeView(const QByteArray &mail);
 // from the header alone: `headerBlock` is the mail up to and with its first empty line.
 bool MimeViewApplies(const QByteArray &headerBlock);
 
+// What a header block, of a mail or of one of its parts, declares of the content
+// after it: the charset of a text type, the boundary of a multipart type
+// (each empty when there is none). The block ends with its empty line.
+struct DeclaredContent {
+    QByteArray charset;
+    QByteArray boundary;
+};
+DeclaredContent ReadDeclaredContent(const QByteArray &headerBlock);
+
 // The line that stands for attachment `number` (from 1) in the readable text.
 QString AttachmentLine(int number, const MimeAttachment &attachment);
 // A size as the attachment lines give it: "512 B", "1.2 KB", "10.0 MB".
