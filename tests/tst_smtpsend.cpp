@@ -302,6 +302,8 @@ private slots:
             << QString(496, u'あ') << "\x1b$B" + pairs.left(992) + "\x1b(B" << 998 << false;
         QTest::newRow("497 double-byte characters: 1000 with the escapes, go in base64")
             << QString(497, u'あ') << "\x1b$B" + pairs + "\x1b(B" << 1000 << true;
+        QTest::newRow("double-byte characters and ASCII in turn: every switch counts")
+            << u"あa"_qs.repeated(111) << QByteArray("\x1b$B$\"\x1b(Ba").repeated(111) << 999 << true;
         QTest::newRow("half-width kana widened before they are counted")
             << QString(496, u'ｱ') + u"a"_qs << "\x1b$B" + QByteArray("%\"").repeated(496) + "\x1b(Ba" << 999 << true;
     }

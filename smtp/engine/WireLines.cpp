@@ -18,6 +18,19 @@ qsizetype LongestWireLine(QByteArrayView wire)
     return longest;
 }
 
+qsizetype LongestLine(QStringView text)
+{
+    qsizetype longest = 0, length = 0;
+    for (QChar c : text) {
+        if (c == u'\r' || c == u'\n') {
+            length = 0;
+            continue;
+        }
+        longest = std::max(longest, ++length);
+    }
+    return longest;
+}
+
 QString CrLfLines(const QString &text)
 {
     QString crlf = text;

@@ -9,6 +9,13 @@
 
 inline constexpr qsizetype MaxWireLineOctets = 998;
 
+// In 7-bit ISO-2022-JP a character takes at most this many octets: an escape
+// sequence and a pair.
+inline constexpr qsizetype MaxJisOctetsPerCharacter = 5;
+
+// Characters (UTF-16 units) of the longest line of the text; a line ends at CR or LF.
+qsizetype LongestLine(QStringView text);
+
 // Octets of the longest line of bytes as they are written after DATA (dot-stuffed,
 // lines ending in CR LF), its line end not counted.
 qsizetype LongestWireLine(QByteArrayView wire);

@@ -151,8 +151,9 @@ void FrmSMTP::SetHeader()
     f.utf8 = SendUtf8;
     // A line is measured as it goes out: converted and dot-stuffed. The header
     // lines at the start of a reply for the mailbox program are not the body.
+    // Only a line long enough to pass the limit once converted is worth converting for.
     BodyBase64 = false;
-    if (!SendUtf8) {
+    if (!SendUtf8 && LongestLine(body) * MaxJisOctetsPerCharacter + 4 > MaxWireLineOctets) {
         QString jis = jisConverted(body);
         if (!ModSMTP::Interactive)
             takeReplyHead(jis);
