@@ -3,9 +3,11 @@
 // Mail arrives as ISO-2022-JP (RFC 1468, with its Windows superset), and
 // nowadays also as UTF-8, EUC-JP or Shift_JIS. Escape sequences decide 7-bit
 // text; 8-bit text is recognised from the whole input: valid UTF-8 first, then
-// Shift_JIS or EUC-JP, whichever fits the bytes. Characters that Shift_JIS
-// cannot hold and bytes that are not valid in the recognised code become "〓";
-// nothing ever crashes on bad input or swallows the text behind it.
+// Shift_JIS or EUC-JP, whichever fits the bytes (text that the mail declares
+// Shift_JIS is read as such: ReceivedDecoder::DeclareShiftJis). Characters
+// that Shift_JIS cannot hold and bytes that are not valid in the recognised
+// code become "〓"; nothing ever crashes on bad input or swallows the text
+// behind it.
 #pragma once
 
 #include <QByteArray>

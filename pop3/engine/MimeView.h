@@ -1,5 +1,6 @@
 // The readable view of a fetched mail (RFC 2045-2047, 2183, 2231), built with
-// GMime; no other file of the programs parses MIME.
+// GMime; no other file of the programs parses MIME (the mail text only follows
+// the boundaries, to read each part's header block here).
 //
 // Bytes of one whole mail in (byte-stuffing undone), a value out: the body as
 // text to read and the list of attached parts with their decoded bytes. Text
