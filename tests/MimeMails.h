@@ -188,6 +188,36 @@ inline const QByteArray MimeHostileNames =
     "plain\n"
     "--h--\n";
 
+// Shift_JIS in 8 bits, one text part, nothing but half-width katakana whose
+// bytes also form UTF-8 (C2 B1 is "±", C3 BD is "ý"): ﾂｱﾃｽ
+inline const QByteArray MimeSjisKana8bit =
+    "From: sender@example.jp\n"
+    "Subject: kana\n"
+    "MIME-Version: 1.0\n"
+    "Content-Type: text/plain; charset=Shift_JIS\n"
+    "Content-Transfer-Encoding: 8bit\n"
+    "\n"
+    "\xc2\xb1\xc3\xbd\n";
+
+// The same katakana in a part declared x-sjis, after a UTF-8 part: 日本 / ﾂｱﾃｽ
+inline const QByteArray MimeSjisKanaPart =
+    "From: sender@example.jp\n"
+    "Subject: kana part\n"
+    "MIME-Version: 1.0\n"
+    "Content-Type: multipart/mixed; boundary=\"sj-1\"\n"
+    "\n"
+    "--sj-1\n"
+    "Content-Type: text/plain; charset=UTF-8\n"
+    "Content-Transfer-Encoding: 8bit\n"
+    "\n"
+    "\xe6\x97\xa5\xe6\x9c\xac\n"
+    "--sj-1\n"
+    "Content-Type: text/plain; charset=x-sjis\n"
+    "Content-Transfer-Encoding: 8bit\n"
+    "\n"
+    "\xc2\xb1\xc3\xbd\n"
+    "--sj-1--\n";
+
 // A mail with one attachment of `size` bytes, base64 in lines of 76, and the bytes themselves.
 inline QByteArray MimeWithBigAttachment(qsizetype size, QByteArray *bytes)
 {

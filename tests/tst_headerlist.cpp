@@ -204,6 +204,34 @@ private slots:
         QTest::newRow("lone EUC-JP kana line after EUC-JP text")
             << QByteArray("\r\n\xa4\xb3\xa4\xf3\xa4\xcb\xa4\xc1\xa4\xcf\r\n\x8e\xb1\r\n")
             << u"\r\nこんにちは\r\nｱ\r\n"_qs << QStringList();
+        // ﾂｱﾃｽ in Shift_JIS is C2 B1 C3 BD, which is also UTF-8 for "±ý" (ý becomes 〓 in Shift_JIS).
+        const QByteArray kana = "\xc2\xb1\xc3\xbd\r\n";
+        for (const char *charset : {"Shift_JIS", "\"shift_jis\"", "x-sjis", "CP932", "Windows-31J"})
+            QTest::newRow(qPrintable(u"declared %1: katakana that form UTF-8 stay katakana"_qs.arg(QLatin1String(charset))))
+                << "Content-Type: text/plain; charset=" + QByteArray(charset) + "\r\n\r\n" + kana
+                << u"Content-Type: text/plain; charset=%1\r\n\r\nﾂｱﾃｽ\r\n"_qs.arg(QLatin1String(charset))
+                << QStringList{u"Content-Type: text/plain; charset=%1"_qs.arg(QLatin1String(charset))};
+        QTest::newRow("declared in a folded line")
+            << "Content-Type: text/plain;\r\n charset=Shift_JIS\r\n\r\n" + kana
+            << u"Content-Type: text/plain;\r\n charset=Shift_JIS\r\n\r\nﾂｱﾃｽ\r\n"_qs << QStringList{u"Content-Type: text/plain;"_qs};
+        QTest::newRow("undeclared: recognised as UTF-8 as always")
+            << "Content-Type: text/plain\r\n\r\n" + kana << u"Content-Type: text/plain\r\n\r\n±〓\r\n"_qs
+            << QStringList{u"Content-Type: text/plain"_qs};
+        // 日本 in UTF-8 in the first part; after the closing boundary the declaration no longer holds.
+        QTest::newRow("a part declared Shift_JIS between UTF-8 text")
+            << "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
+               "\xe6\x97\xa5\xe6\x9c\xac\r\n--b\r\nContent-Type: text/plain; charset=Shift_JIS\r\n\r\n" + kana + "--b--\r\n" + kana
+            << u"Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
+               u"日本\r\n--b\r\nContent-Type: text/plain; charset=Shift_JIS\r\n\r\nﾂｱﾃｽ\r\n--b--\r\n±〓\r\n"_qs
+            << QStringList{u"Content-Type: multipart/mixed; boundary=b"_qs};
+        QTest::newRow("a part declared Shift_JIS in a nested multipart")
+            << "Content-Type: multipart/mixed; boundary=\"out\"\r\n\r\n--out\r\nContent-Type: multipart/alternative;"
+               " boundary=in\r\n\r\n--in\r\nContent-Type: text/plain; charset=cp932\r\n\r\n" + kana
+               + "--in--\r\n--out\r\nContent-Type: text/plain\r\n\r\n" + kana + "--out--\r\n"
+            << u"Content-Type: multipart/mixed; boundary=\"out\"\r\n\r\n--out\r\nContent-Type: multipart/alternative;"
+               u" boundary=in\r\n\r\n--in\r\nContent-Type: text/plain; charset=cp932\r\n\r\nﾂｱﾃｽ\r\n"
+               u"--in--\r\n--out\r\nContent-Type: text/plain\r\n\r\n±〓\r\n--out--\r\n"_qs
+            << QStringList{u"Content-Type: multipart/mixed; boundary=\"out\""_qs};
         QTest::newRow("a NUL in a header line does not cut the header short")
             << (QByteArray("Date: a") + '\0' + "b\r\nTo: t@x.jp\r\n\r\n") << u"Date: a b\r\nTo: t@x.jp\r\n\r\n"_qs
             << QStringList{u"Date: a b"_qs, u"To: t@x.jp"_qs};

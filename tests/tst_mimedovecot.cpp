@@ -17,7 +17,8 @@ namespace {
 const QByteArray *const ShapeMails[] = {&MimeUtf8Base64,    &MimeUtf8QpSoftBreak,     &MimeIso2022Jp7bit,
                                         &MimeSjisBase64,    &MimeAlternative,         &MimeHtmlOnly,
                                         &MimeMixedTwoAttachments, &MimeNested,        &MimeMissingClose,
-                                        &MimeBrokenBase64,  &MimeHostileNames};
+                                        &MimeBrokenBase64,  &MimeHostileNames,        &MimeSjisKana8bit,
+                                        &MimeSjisKanaPart};
 
 // The body box after the empty line that ends the header block.
 QString afterHeader(const QString &body)
@@ -108,6 +109,29 @@ private slots:
             QCOMPARE(body.left(body.size() - afterHeader(body).size()),
                      raw.left(raw.size() - afterHeader(raw).size()));
         }
+    }
+
+    // Half-width katakana that also form UTF-8 stay katakana where the mail says Shift_JIS,
+    // in the view of the source as in the readable one.
+    void declaredShiftJisReadsAsShiftJis_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("text");  // after the header
+        QTest::addColumn<QString>("raw");   // in the raw view of a MIME mail
+        QTest::newRow("one text part, shown as it came") << 12 << u"ﾂｱﾃｽ\r\n"_qs << QString();
+        QTest::newRow("a part of a multipart")
+            << 13 << u"日本\r\n\r\nﾂｱﾃｽ\r\n"_qs << u"\r\n\r\nﾂｱﾃｽ\r\n--sj-1--\r\n"_qs;
+    }
+    void declaredShiftJisReadsAsShiftJis()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, text);
+        QFETCH(QString, raw);
+        fetch(row);
+        QCOMPARE(afterHeader(f->Body()), text + u".\r\n"_qs);
+        QCOMPARE(f->window->Mail.hasView, !raw.isEmpty());
+        if (!raw.isEmpty())
+            QVERIFY2(f->window->Mail.raw.contains(raw), qPrintable(f->window->Mail.raw));
     }
 
     void menuTogglesSourceAndText()

@@ -167,6 +167,42 @@ private slots:
         }
     }
 
+    // What was typed arrives as typed: a paragraph too long for one line on the
+    // wire goes out whole in base64, and the indent of the first line stays.
+    void bodyArrivesAsTyped_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("base64");
+        QString paragraph;
+        for (int i = 0; paragraph.size() < 600; ++i)
+            paragraph += u"長い段落を改行せずに打ち込んだ文章の%1番目、ｶﾀｶﾅも ASCII も混ぜて書きます。"_qs.arg(i);
+        paragraph.truncate(600);
+        QTest::newRow("600-character paragraph without line ends") << paragraph << true;
+        QTest::newRow("blanks at the start of the first line") << u"  字下げした一行目\r\n二行目"_qs << false;
+        QTest::newRow("blanks before a long paragraph") << u"   "_qs + paragraph << true;
+    }
+    void bodyArrivesAsTyped()
+    {
+        QFETCH(QString, body);
+        QFETCH(bool, base64);
+        SmtpSink sink;
+        QVERIFY2(sink.StartError().isEmpty(), qPrintable(sink.StartError()));
+        SendingFixture f("Server=" + sink.HostText().toLatin1() + "\r\n");
+        f.Fill(u"hanako@example.jp"_qs, u"taro@example.jp"_qs, u"件名"_qs, body);
+        f.window->BtnSend->click();
+        QCOMPARE(f.window->Status(), u"送信完了"_qs);
+        QCOMPARE(f.env.BoxTexts().value(0).contains(u"998 バイトを超える行"_qs), base64);
+        QVERIFY(sink.WaitForMail(1));
+        QString typed = body;
+        typed.replace(u"ｶﾀｶﾅ"_qs, u"カタカナ"_qs);  // half-width kana are widened in every mail
+        QCOMPARE(sink.Read(1)[u"body"_qs].toString(), typed + u"\r\n--\r\nTaro\r\n"_qs);
+        const QByteArray raw = sink.Raw(1);
+        QVERIFY(raw.contains("Content-Type: text/plain; charset=iso-2022-jp\r\n"));
+        QVERIFY(raw.contains(base64 ? "Content-Transfer-Encoding: base64\r\n" : "Content-Transfer-Encoding: 7bit\r\n"));
+        for (const QByteArray &line : raw.split('\n'))
+            QVERIFY2(line.size() <= 998 + 1, line.left(40).constData());  // with its CR
+    }
+
     void refusedRecipientLosesNothing()
     {
         SmtpSink sink;

@@ -333,6 +333,73 @@ private slots:
         QCOMPARE(bodyLines(message).mid(0, 2), (QList<QByteArray>{"..dot", "\x1b$B%O%s%+%/\x1b(B"}));
     }
 
+    // Octets on the wire count after conversion and dot-stuffing, line end not counted.
+    void linesPastTheWireLimitGoOutInBase64_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QByteArray>("jis");  // the body in ISO-2022-JP, not stuffed
+        QTest::addColumn<int>("octets");      // its line on the wire
+        QTest::addColumn<bool>("base64");
+        const QByteArray a998(998, 'a');
+        QTest::newRow("998 octets stay as they are") << QString::fromLatin1(a998) << a998 << 998 << false;
+        QTest::newRow("999 octets go in base64") << QString::fromLatin1(a998 + 'a') << a998 + 'a' << 999 << true;
+        QTest::newRow("a dot and 996 octets: 998 once stuffed, stay")
+            << u"."_qs + QString(996, u'a') << '.' + QByteArray(996, 'a') << 998 << false;
+        QTest::newRow("a dot and 997 octets: 999 once stuffed, go in base64")
+            << u"."_qs + QString(997, u'a') << '.' + QByteArray(997, 'a') << 999 << true;
+        // あ is the pair 0x24 0x22; the run opens with ESC $ B and closes with ESC ( B.
+        QByteArray pairs;
+        for (int i = 0; i < 497; ++i)
+            pairs += "$\"";
+        QTest::newRow("496 double-byte characters: 998 with the escapes, stay")
+            << QString(496, u'あ') << "\x1b$B" + pairs.left(992) + "\x1b(B" << 998 << false;
+        QTest::newRow("497 double-byte characters: 1000 with the escapes, go in base64")
+            << QString(497, u'あ') << "\x1b$B" + pairs + "\x1b(B" << 1000 << true;
+        QTest::newRow("double-byte characters and ASCII in turn: every switch counts")
+            << u"あa"_qs.repeated(111) << QByteArray("\x1b$B$\"\x1b(Ba").repeated(111) << 999 << true;
+        QTest::newRow("half-width kana widened before they are counted")
+            << QString(496, u'ｱ') + u"a"_qs << "\x1b$B" + QByteArray("%\"").repeated(496) + "\x1b(Ba" << 999 << true;
+    }
+    void linesPastTheWireLimitGoOutInBase64()
+    {
+        QFETCH(QString, body);
+        QFETCH(QByteArray, jis);
+        QFETCH(int, octets);
+        QFETCH(bool, base64);
+        const QByteArray stuffed = jis.startsWith('.') ? '.' + jis : jis;
+        QCOMPARE(stuffed.size(), octets);
+        SendingFixture f;
+        f.server.AddConnection(SendingFixture::Opening()
+                               + u"< RCPT TO:<hana@y.jp>\n> 250 OK\n< DATA\n> 354 go\n< data\n> 250 ok\n< QUIT\n> 221 bye"_qs);
+        f.Fill(u"hana@y.jp"_qs, u"taro@x.jp"_qs, u"s"_qs, u"一行目\r\n"_qs + body);
+        f.window->BtnSend->click();
+        QCOMPARE(f.server.Failure(), QString());
+        QCOMPARE(f.window->Status(), u"送信完了"_qs);
+        const QList<QByteArray> message = f.server.MessageData().value(0);
+        QVERIFY(header(message).contains(u"Content-Type: text/plain; charset=iso-2022-jp"_qs));
+        const QList<QByteArray> lines = bodyLines(message);
+        const QByteArray first = "\x1b$B0l9TL\\\x1b(B";  // 一行目
+        if (!base64) {
+            QCOMPARE(f.env.BoxTexts(), QStringList{u"この内容で送信します "_qs});
+            QVERIFY(header(message).contains(u"Content-Transfer-Encoding: 7bit"_qs));
+            QCOMPARE(lines, (QList<QByteArray>{first, stuffed, "--", "Taro"}));
+            return;
+        }
+        // The confirmation's own text, then one line that says why.
+        QCOMPARE(f.env.BoxTexts(),
+                 QStringList{u"この内容で送信します \r\n\r\n本文に 998 バイトを超える行があるので、base64 で送信します"_qs});
+        QVERIFY(header(message).contains(u"Content-Transfer-Encoding: base64"_qs));
+        QVERIFY(!header(message).contains(u"Content-Transfer-Encoding: 7bit"_qs));
+        QByteArray encoded;
+        for (const QByteArray &line : lines) {
+            QVERIFY(line.size() <= 76);
+            encoded += line;
+        }
+        QCOMPARE(QByteArray::fromBase64(encoded, QByteArray::AbortOnBase64DecodingErrors),
+                 first + "\r\n" + jis + "\r\n--\r\nTaro\r\n");
+        QVERIFY(f.window->EdtBun->Text().endsWith(QString::fromLatin1(lines.value(lines.size() - 2)) + u"\r\n"_qs));
+    }
+
     void largeBodyGoesWhole()
     {
         SendingFixture f;

@@ -368,6 +368,33 @@ private slots:
         QCOMPARE(mail[u"Subject"_qs].toString(), u"Re: 会議 の件"_qs);
     }
 
+    // The reply's own header lines stay header lines; only its body goes in base64.
+    void longParagraphGoesOutWhole()
+    {
+        SmtpSink sink;
+        QVERIFY2(sink.StartError().isEmpty(), qPrintable(sink.StartError()));
+        SendingFixture f("Server=" + sink.HostText().toLatin1() + "\r\n");
+        QString paragraph;
+        while (paragraph.size() < 600)
+            paragraph += u"改行のない長い返事の段落です。"_qs;
+        HandOff::WriteMailFile(f.env.Path(u"Mail.Tmp"_qs),
+                               u"X-Mailer2: Ombrix POP3 Rev.1\r\nIn-Reply-To: <m@y.jp>\r\n\r\n"_qs + paragraph,
+                               u"--\r\n山田"_qs);
+        f.StartWithArguments(Arguments);
+        QTRY_COMPARE(f.env.endRequests, 1);
+        QCOMPARE(f.env.BoxTexts(), QStringList{u"この内容で送信してＯＫ？\r\n\r\n本文に 998 バイトを超える行があるので、base64 で送信します"_qs});
+        QCOMPARE(notSent(f.env), u"0"_qs);
+        QVERIFY(sink.WaitForMail(1));
+        const QJsonObject mail = sink.Read(1);
+        QCOMPARE(mail[u"X-Mailer2"_qs].toString(), u"Ombrix POP3 Rev.1"_qs);
+        QCOMPARE(mail[u"In-Reply-To"_qs].toString(), u"<m@y.jp>"_qs);
+        QCOMPARE(mail[u"body"_qs].toString(), paragraph + u"\r\n--\r\n山田\r\n"_qs);
+        const QByteArray raw = sink.Raw(1);
+        QVERIFY(raw.contains("Content-Transfer-Encoding: base64\r\n"));
+        for (const QByteArray &line : raw.split('\n'))
+            QVERIFY(line.size() <= 998 + 1);  // with its CR
+    }
+
     void againstARealServer_data()
     {
         QTest::addColumn<QString>("arguments");

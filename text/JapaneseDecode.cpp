@@ -3,6 +3,8 @@
 #include "Codes.h"
 #include "JisPairs.h"
 
+#include <algorithm>
+
 namespace {
 
 using uchar = unsigned char;
@@ -240,6 +242,8 @@ QByteArray ReceivedToSjis(QByteArrayView bytes)
 
 InputCode ReceivedDecoder::lineCode(QByteArrayView line)
 {
+    if (sjisDeclared_ && std::any_of(line.begin(), line.end(), [](char c) { return uchar(c) >= 0x80; }))
+        return InputCode::ShiftJis;  // what the other lines showed does not count against the declaration
     const Evidence e = look(line);
     if (e.jis)
         return InputCode::Iso2022Jp;
@@ -299,6 +303,12 @@ namespace {
 
 enum class Charset { Unknown, Iso2022Jp, ShiftJis, EucJp, Utf8, Other };
 
+bool isShiftJisName(const QByteArray &name)
+{
+    return name == "shift_jis" || name == "shift-jis" || name == "sjis" || name == "x-sjis" || name == "cp932"
+           || name == "windows-31j" || name == "ms_kanji" || name == "csshiftjis" || name == "x-ms-cp932";
+}
+
 Charset charsetNamed(const QByteArray &charset, QByteArray *normalName)
 {
     QByteArray name = lower(charset);
@@ -308,9 +318,7 @@ Charset charsetNamed(const QByteArray &charset, QByteArray *normalName)
     *normalName = name;
     if (name.startsWith("iso-2022-jp") || name == "csiso2022jp")
         return Charset::Iso2022Jp;
-    if (name == "shift_jis" || name == "shift-jis" || name == "sjis" || name == "x-sjis" || name == "cp932"
-        || name == "windows-31j" || name == "ms_kanji" || name == "csshiftjis" || name == "x-ms-cp932"
-        || name == "us-ascii" || name == "ascii")
+    if (isShiftJisName(name) || name == "us-ascii" || name == "ascii")
         return Charset::ShiftJis;
     if (name == "euc-jp" || name == "x-euc-jp" || name == "eucjp" || name == "euc-jp-ms" || name == "cp51932"
         || name == "cseucpkdfmtjapanese")
@@ -328,6 +336,13 @@ bool IsKnownCharset(const QByteArray &charset)
 {
     QByteArray name;
     return charsetNamed(charset, &name) != Charset::Unknown;
+}
+
+bool IsShiftJisCharset(const QByteArray &charset)
+{
+    QByteArray name;
+    charsetNamed(charset.trimmed(), &name);
+    return isShiftJisName(name);
 }
 
 bool CharsetToSjis(const QByteArray &charset, QByteArrayView bytes, QByteArray *out)

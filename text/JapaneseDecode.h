@@ -3,9 +3,11 @@
 // Mail arrives as ISO-2022-JP (RFC 1468, with its Windows superset), and
 // nowadays also as UTF-8, EUC-JP or Shift_JIS. Escape sequences decide 7-bit
 // text; 8-bit text is recognised from the whole input: valid UTF-8 first, then
-// Shift_JIS or EUC-JP, whichever fits the bytes. Characters that Shift_JIS
-// cannot hold and bytes that are not valid in the recognised code become "〓";
-// nothing ever crashes on bad input or swallows the text behind it.
+// Shift_JIS or EUC-JP, whichever fits the bytes (text that the mail declares
+// Shift_JIS is read as such: ReceivedDecoder::DeclareShiftJis). Characters
+// that Shift_JIS cannot hold and bytes that are not valid in the recognised
+// code become "〓"; nothing ever crashes on bad input or swallows the text
+// behind it.
 #pragma once
 
 #include <QByteArray>
@@ -37,9 +39,16 @@ public:
 
     QByteArray ToSjis(QByteArrayView lines, JisStep jisStep = nullptr);
 
+    // While declared, the text is Shift_JIS by the mail's own word: a line with
+    // 8-bit bytes is read as Shift_JIS (CP932), never recognised, so half-width
+    // katakana that happen to form UTF-8 stay katakana. Lines without 8-bit
+    // bytes are read as ever.
+    void DeclareShiftJis(bool declared) { sjisDeclared_ = declared; }
+
 private:
     InputCode lineCode(QByteArrayView line);
 
+    bool sjisDeclared_ = false;
     bool utf8_ = true;  // every 8-bit line so far was UTF-8
     bool sjisValid_ = true, eucValid_ = true;
     qsizetype sjisDoubleBytes_ = 0, sjisHalfKana_ = 0, eucDoubleBytes_ = 0, eucHalfKana_ = 0;
@@ -47,5 +56,8 @@ private:
 
 // A MIME charset that CharsetToSjis can convert.
 bool IsKnownCharset(const QByteArray &charset);
+// A MIME charset name of Shift_JIS or of its Windows form CP932 (Shift_JIS,
+// x-sjis, cp932, windows-31j, ...), in any case.
+bool IsShiftJisCharset(const QByteArray &charset);
 // Bytes in a MIME charset to Shift_JIS; false when the charset is not known.
 bool CharsetToSjis(const QByteArray &charset, QByteArrayView bytes, QByteArray *out);

@@ -25,6 +25,8 @@ class ReceivedConverter {
 public:
     // `jisStep` runs on each ISO-2022-JP line first (the own JIS decoder).
     QByteArray Convert(QByteArrayView piece, bool headerLines, ReceivedDecoder::JisStep jisStep = nullptr);
+    // The text that follows is declared Shift_JIS (ReceivedDecoder::DeclareShiftJis).
+    void DeclareShiftJis(bool declared) { decoder_.DeclareShiftJis(declared); }
 
 private:
     ReceivedDecoder decoder_;

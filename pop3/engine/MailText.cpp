@@ -2,6 +2,7 @@
 
 #include "Codes.h"
 #include "JisDecoder.h"
+#include "MimeView.h"
 #include "ModPOP3.h"
 
 namespace {
@@ -9,6 +10,8 @@ namespace {
 // A header block longer than this is shown as far as it has come, folded lines
 // or not: holding it would let one mail grow memory without limit.
 constexpr qsizetype MaxHeldHeader = 256 * 1024;
+// Multiparts nested deeper than this are read as the rest of their part.
+constexpr qsizetype MaxBoundaries = 32;
 
 bool isEmptyLine(QByteArrayView line) { return line == "\r\n" || line == "\n"; }
 bool isContinued(QByteArrayView line) { return line.startsWith(' ') || line.startsWith('\t'); }
@@ -35,6 +38,9 @@ void MailText::Begin()
     shownHeader_.clear();
     headerBlock_ = true;
     active_ = true;
+    blockHeader_.clear();
+    boundaries_.clear();
+    partHeader_ = false;
 }
 
 void MailText::Add(QByteArrayView data)
@@ -76,10 +82,12 @@ void MailText::header(QByteArrayView lines)
         const qsizetype end = lines.indexOf('\n', pos) + 1;
         const QByteArrayView line = lines.sliced(pos, end - pos);
         pos = end;
+        keepHeaderLine(line);
         if (isEmptyLine(line)) {
             held_ += line;
             showHeld(held_.size());
             headerBlock_ = false;
+            declare();
             body(lines.sliced(pos));
             return;
         }
@@ -104,7 +112,74 @@ void MailText::showHeld(qsizetype size)
     sink_->ListHeaderLines(text);
 }
 
+void MailText::keepHeaderLine(QByteArrayView line)
+{
+    if (blockHeader_.size() + line.size() <= MaxHeldHeader)
+        blockHeader_ += line;
+}
+
+void MailText::declare()
+{
+    const DeclaredContent declared = ReadDeclaredContent(std::exchange(blockHeader_, QByteArray()));
+    converter_.DeclareShiftJis(IsShiftJisCharset(declared.charset));
+    const QByteArray boundary = "--" + declared.boundary;
+    if (!declared.boundary.isEmpty() && boundaries_.size() < MaxBoundaries && !boundaries_.contains(boundary))
+        boundaries_.append(boundary);
+}
+
+bool MailText::isBoundaryLine(QByteArrayView line, bool *closing) const
+{
+    if (!line.startsWith("--"))
+        return false;
+    for (const QByteArray &boundary : boundaries_) {
+        if (!line.startsWith(boundary))
+            continue;
+        // RFC 2046 5.1.1: the boundary, "--" on the closing one, then blanks.
+        QByteArrayView rest = line.sliced(boundary.size());
+        *closing = rest.startsWith("--");
+        if (*closing)
+            rest = rest.sliced(2);
+        if (rest.trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
 void MailText::body(QByteArrayView lines)
+{
+    if (boundaries_.isEmpty()) {
+        showBody(lines);
+        return;
+    }
+    // A part's header block and its content are read apart: the declaration
+    // changes at the lines between them.
+    qsizetype shown = 0;
+    for (qsizetype pos = 0; pos < lines.size();) {
+        const qsizetype lf = lines.indexOf('\n', pos);
+        const qsizetype end = lf < 0 ? lines.size() : lf + 1;
+        const QByteArrayView line = lines.sliced(pos, end - pos);
+        bool closing = false;
+        if (partHeader_) {
+            keepHeaderLine(line);
+            if (isEmptyLine(line)) {
+                showBody(lines.sliced(shown, end - shown));
+                shown = end;
+                partHeader_ = false;
+                declare();
+            }
+        } else if (isBoundaryLine(line, &closing)) {
+            showBody(lines.sliced(shown, pos - shown));
+            shown = pos;
+            converter_.DeclareShiftJis(false);
+            partHeader_ = !closing;
+            blockHeader_.clear();
+        }
+        pos = end;
+    }
+    showBody(lines.sliced(shown));
+}
+
+void MailText::showBody(QByteArrayView lines)
 {
     if (lines.isEmpty())
         return;

@@ -9,11 +9,17 @@
 // a folded header line is always decoded whole. End (after the answer's "."
 // line, an error or a closed session) closes the header block: what is held is
 // shown, and a header line still pending is listed for its own mail.
+//
+// A text declared Shift_JIS, the body of a mail of one text part or a text part
+// of a multipart mail, is read as Shift_JIS: the header block of the mail and
+// those of its parts (found by the boundaries the mail declares) say which
+// lines are.
 #pragma once
 
 #include "KanjiConverter.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 class MailText {
@@ -46,7 +52,13 @@ public:
 private:
     void header(QByteArrayView lines);
     void body(QByteArrayView lines);
+    void showBody(QByteArrayView lines);
     void showHeld(qsizetype size);
+    // Keeps a line of the header block being read, of the mail or of a part.
+    void keepHeaderLine(QByteArrayView line);
+    // At the end of that header block: what the content after it is declared to be.
+    void declare();
+    bool isBoundaryLine(QByteArrayView line, bool *closing) const;
 
     Sink *sink_;
     ReceivedConverter converter_;
@@ -55,4 +67,7 @@ private:
     QString shownHeader_;
     bool headerBlock_ = false;
     bool active_ = false;
+    QByteArray blockHeader_;       // the header block being read, as far as it is kept
+    QList<QByteArray> boundaries_;  // "--" and each boundary the mail declared
+    bool partHeader_ = false;      // the lines are the header block of a part
 };

@@ -334,6 +334,26 @@ bool MimeViewApplies(const QByteArray &headerBlock)
     }
 }
 
+DeclaredContent ReadDeclaredContent(const QByteArray &headerBlock)
+{
+    // A part's header block reads as a mail's does: its type and parameters.
+    DeclaredContent declared;
+    try {
+        GPtr<GMimeMessage> message = parseMessage(headerBlock);
+        GMimeObject *root = message ? g_mime_message_get_mime_part(message.get()) : nullptr;
+        GMimeContentType *type = root ? g_mime_object_get_content_type(root) : nullptr;
+        if (!type)
+            return declared;
+        if (g_mime_content_type_is_type(type, "text", "*"))
+            declared.charset = QByteArray(g_mime_content_type_get_parameter(type, "charset"));
+        else if (g_mime_content_type_is_type(type, "multipart", "*"))
+            declared.boundary = QByteArray(g_mime_content_type_get_parameter(type, "boundary"));
+    } catch (const std::exception &) {
+        declared = DeclaredContent();  // nothing declared: the text is recognised as always
+    }
+    return declared;
+}
+
 MimeView BuildMimeView(const QByteArray &mail)
 {
     if (mail.size() > MaxMimeMailBytes)

@@ -1,5 +1,6 @@
 // The readable view of a fetched mail (RFC 2045-2047, 2183, 2231), built with
-// GMime; no other file of the programs parses MIME.
+// GMime; no other file of the programs parses MIME (the mail text only follows
+// the boundaries, to read each part's header block here).
 //
 // Bytes of one whole mail in (byte-stuffing undone), a value out: the body as
 // text to read and the list of attached parts with their decoded bytes. Text
@@ -37,6 +38,15 @@ MimeView BuildMimeView(const QByteArray &mail);
 // Whether BuildMimeView can give a mail with this header block a readable view, decided
 // from the header alone: `headerBlock` is the mail up to and with its first empty line.
 bool MimeViewApplies(const QByteArray &headerBlock);
+
+// What a header block, of a mail or of one of its parts, declares of the content
+// after it: the charset of a text type, the boundary of a multipart type
+// (each empty when there is none). The block ends with its empty line.
+struct DeclaredContent {
+    QByteArray charset;
+    QByteArray boundary;
+};
+DeclaredContent ReadDeclaredContent(const QByteArray &headerBlock);
 
 // The line that stands for attachment `number` (from 1) in the readable text.
 QString AttachmentLine(int number, const MimeAttachment &attachment);

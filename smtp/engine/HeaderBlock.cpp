@@ -178,7 +178,7 @@ QString BuildHeaderBlock(const HeaderFields &f, HeaderClock &clock)
     lines << (f.utf8 ? QStringLiteral("Content-Type: text/plain; charset=UTF-8")
                      : QStringLiteral("Content-Type: text/plain; charset=iso-2022-jp"));
     lines << QStringLiteral("X-Mailer: Ombrix Ver 0.01(Rev.%1) For ").arg(f.revision) + f.osText;
-    lines << (f.utf8 ? QStringLiteral("Content-Transfer-Encoding: base64")
+    lines << (f.utf8 || f.bodyBase64 ? QStringLiteral("Content-Transfer-Encoding: base64")
                      : QStringLiteral("Content-Transfer-Encoding: 7bit"));
     lines << DateLine(clock.now());
     return f.head + lines.join(QStringLiteral("\r\n"));

@@ -32,6 +32,7 @@ struct HeaderFields {
     int revision = 0;
     QString osText;
     bool utf8 = false;      // names and subject as UTF-8 encoded-words, a UTF-8 base64 body
+    bool bodyBase64 = false;  // the ISO-2022-JP body in base64: a line of it would pass 998 octets
 };
 
 QString BuildHeaderBlock(const HeaderFields &fields, HeaderClock &clock = HeaderClock::Instance());

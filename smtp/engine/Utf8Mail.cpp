@@ -3,6 +3,7 @@
 #include "Codes.h"
 #include "JisEncode.h"
 #include "MimeWords.h"
+#include "WireLines.h"
 
 #include <QHash>
 
@@ -57,14 +58,7 @@ QString CharactersJisCannotCarry(const QString &text)
 
 QString Utf8Base64Body(const QString &text)
 {
-    QString crlf = text;
-    crlf.replace(u"\r\n"_qs, u"\n"_qs).replace(u'\r', u'\n').replace(u"\n"_qs, u"\r\n"_qs);
-    const QString encoded = Base64Encode(crlf.toUtf8());
-    QString out;
-    out.reserve(encoded.size() + encoded.size() / 38 + 2);
-    for (qsizetype i = 0; i < encoded.size(); i += 76)
-        out += encoded.mid(i, 76) + u"\r\n"_qs;
-    return out;
+    return Base64BodyLines(CrLfLines(text).toUtf8());
 }
 
 QString EncodeMimeHeaderUtf8(const QString &text)

@@ -65,6 +65,9 @@ public:
     // when there are any, the mail goes out in UTF-8.
     QString NonJisCharacters;
     bool SendUtf8 = false;
+    // Set by SetHeader: a line of the ISO-2022-JP body would pass 998 octets on
+    // the wire, so the body goes out in base64.
+    bool BodyBase64 = false;
 
     void SetStatus(const QString &text) override;
     QString Status() const { return LblMongon2->text(); }
@@ -79,9 +82,10 @@ public:
     bool PrepareSend(bool widenInBox = true);
     // Builds the header block into EdtHead, cleaning the boxes it reads.
     void SetHeader();
-    // The body (with the signature when sending by hand) in ISO-2022-JP, or in
-    // UTF-8 in base64 when SetHeader found characters JIS cannot carry; keeps the
-    // body as SavedBody. The body box is left as it is.
+    // The body (with the signature when sending by hand) in ISO-2022-JP, in
+    // base64 when SetHeader found a line too long for the wire, or in UTF-8 in
+    // base64 when it found characters JIS cannot carry; keeps the body as
+    // SavedBody. The body box is left as it is.
     QString HonbunToJIS(const QString &body);
 
     // The unattended send for the mailbox program.
@@ -123,6 +127,10 @@ private:
     SmtpReply runAuth(AuthMechanism mechanism, const QString &password);
     // What the confirmation adds when the mail goes out in UTF-8.
     QString utf8Notice() const;
+    // What it adds when the body goes out in base64 for a long line.
+    QString base64Notice() const;
+    // The text the body of the mail is made of: with the signature when sending by hand.
+    QString bodyWithSignature(const QString &body) const;
     bool unloading_ = false;
     bool sending_ = false;  // a transaction is running: a second one would share its socket
     // The body box as PrepareSend left it, read once: the transaction sends it.

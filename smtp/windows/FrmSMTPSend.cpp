@@ -15,6 +15,7 @@
 #include "SubjectRules.h"
 #include "TextFile.h"
 #include "Utf8Mail.h"
+#include "WireLines.h"
 
 #include <algorithm>
 #include <utility>
@@ -60,6 +61,38 @@ bool holdsLineBreakOrNul(const QString &text)
     return text.contains(u'\r') || text.contains(u'\n') || text.contains(QChar(0));
 }
 
+// The text in 7-bit ISO-2022-JP through the converter, up to its first NUL.
+QString jisConverted(const QString &text)
+{
+    SetNkfOption("j");
+    // The "j" conversion widens half-width kana itself.
+    QByteArray sjis = Codes::toSjis(text);
+    if (const qsizetype nul = sjis.indexOf('\0'); nul >= 0)
+        sjis.truncate(nul);
+    // The converter bounds nothing: a body of any size converts whole. Blanks
+    // at its end are dropped as they always were; those at its start are the
+    // user's indent of the first line and stay.
+    QByteArray jis = NkfConvert(sjis);
+    while (jis.endsWith(' '))
+        jis.chop(1);
+    return QString::fromLatin1(jis);
+}
+
+// A reply for the mailbox program begins with header lines up to its first
+// empty line; they stay lines of the header block. Takes them, with the line
+// end of the last, off the text and returns them.
+QString takeReplyHead(QString &text)
+{
+    QString head;
+    if (text.startsWith(u"\r\n"_qs)) {
+        text.remove(0, 2);
+    } else if (const qsizetype blank = text.indexOf(u"\r\n\r\n"_qs); blank >= 0) {
+        head = text.left(blank + 2);
+        text.remove(0, blank + 4);
+    }
+    return head;
+}
+
 } // namespace
 
 QString FrmSMTP::utf8Notice() const
@@ -74,6 +107,18 @@ QString FrmSMTP::utf8Notice() const
     }
     return QStringLiteral("\r\n\r\nISO-2022-JP で送れない文字「") + characters.join(u' ')
            + QStringLiteral("」があるので、UTF-8 で送信します");
+}
+
+QString FrmSMTP::base64Notice() const
+{
+    if (!BodyBase64)
+        return QString();
+    return QStringLiteral("\r\n\r\n本文に %1 バイトを超える行があるので、base64 で送信します").arg(MaxWireLineOctets);
+}
+
+QString FrmSMTP::bodyWithSignature(const QString &body) const
+{
+    return ModSMTP::Interactive ? body + QStringLiteral("\r\n") + EdtSig->Text() : body;
 }
 
 void FrmSMTP::SetHeader()
@@ -99,21 +144,26 @@ void FrmSMTP::SetHeader()
     f.messageIdTail = MessageIDTail;
     f.revision = OMBRIX_REVISION;
     f.osText = GetOsVersionText();
-    QString typed = f.fromName + f.toName + f.ccName + f.subject + f.fromAddress + f.toAddress + f.ccAddress
-                    + f.niniLines.join(QString()) + (sendingBody_ ? *sendingBody_ : EdtBun->Text());
-    if (ModSMTP::Interactive)
-        typed += EdtSig->Text();
+    const QString body = bodyWithSignature(sendingBody_ ? *sendingBody_ : EdtBun->Text());
+    const QString typed = f.fromName + f.toName + f.ccName + f.subject + f.fromAddress + f.toAddress + f.ccAddress
+                          + f.niniLines.join(QString()) + body;
     NonJisCharacters = CharactersJisCannotCarry(typed);
     SendUtf8 = !NonJisCharacters.isEmpty();
     f.utf8 = SendUtf8;
+    // A line is measured as it goes out: converted and dot-stuffed. The header
+    // lines at the start of a reply for the mailbox program are not the body.
+    // Only a line long enough to pass the limit once converted is worth converting for.
+    BodyBase64 = false;
+    const QString measured = ModSMTP::Interactive ? body : SplitReplyHeader(body).body;
+    if (!SendUtf8 && LongestLine(measured) * MaxJisOctetsPerCharacter + 4 > MaxWireLineOctets)
+        BodyBase64 = LongestWireLine(wireText(jisConverted(measured))) > MaxWireLineOctets;
+    f.bodyBase64 = BodyBase64;
     EdtHead->SetText(BuildHeaderBlock(f));
 }
 
 QString FrmSMTP::HonbunToJIS(const QString &body)
 {
-    QString text = body;
-    if (ModSMTP::Interactive)
-        text += QStringLiteral("\r\n") + EdtSig->Text();
+    QString text = bodyWithSignature(body);
     SavedBody = body;
     // A reply for the mailbox program begins with header lines of its own; they
     // stay lines of the header block, and an empty line always follows them,
@@ -129,13 +179,14 @@ QString FrmSMTP::HonbunToJIS(const QString &body)
             return Utf8Base64Body(WidenKana(text) + QStringLiteral("\r\n"));
         return reply.lines + QStringLiteral("\r\n") + Utf8Base64Body(WidenKana(reply.body) + QStringLiteral("\r\n"));
     }
-    SetNkfOption("j");
-    // The text ends at its first NUL; the "j" conversion widens half-width kana itself.
-    QByteArray sjis = Codes::toSjis(text);
-    if (const qsizetype nul = sjis.indexOf('\0'); nul >= 0)
-        sjis.truncate(nul);
-    // The converter bounds nothing: a body of any size converts whole.
-    return QString::fromLatin1(ReadConverterOutput(NkfConvert(sjis)));
+    QString jis = jisConverted(text);
+    if (!BodyBase64)
+        return jis;
+    // Base64 of the ISO-2022-JP bytes: a reader decodes the whole body before
+    // it reads the escape sequences, so no line break of the encoding can cut
+    // a run of double-byte characters. The last line ends as on the wire.
+    const QString head = ModSMTP::Interactive ? QString() : takeReplyHead(jis) + QStringLiteral("\r\n");
+    return head + Base64BodyLines(CrLfLines(jis + QStringLiteral("\r\n")).toLatin1());
 }
 
 bool FrmSMTP::PrepareSend(bool widenInBox)
@@ -201,6 +252,7 @@ bool FrmSMTP::sendTransaction(bool interactive)
     const struct Body { const QString *&at; ~Body() { at = nullptr; } } body{sendingBody_ = &userBody};
     bool converted = false;
     SendUtf8 = false;
+    BodyBase64 = false;
     NonJisCharacters.clear();
     QStringList refused;
     // Ends a transaction that cannot go on: QUIT where the server still answers,
@@ -260,9 +312,9 @@ bool FrmSMTP::sendTransaction(bool interactive)
             mail = head + QStringLiteral("\r\n\r\n") + HonbunToJIS(userBody);
             converted = true;
             EdtBun->SetText(mail);
-            confirmed = Prompts::Ask(this, QStringLiteral("この内容で送信します ") + utf8Notice(), Prompts::Icon::Information, true);
+            confirmed = Prompts::Ask(this, QStringLiteral("この内容で送信します ") + utf8Notice() + base64Notice(), Prompts::Icon::Information, true);
         } else {
-            confirmed = Prompts::Ask(this, QStringLiteral("この内容で送信してＯＫ？") + utf8Notice(), Prompts::Icon::Information, true);
+            confirmed = Prompts::Ask(this, QStringLiteral("この内容で送信してＯＫ？") + utf8Notice() + base64Notice(), Prompts::Icon::Information, true);
             if (confirmed) {
                 mail = head + QStringLiteral("\r\n") + HonbunToJIS(userBody);
                 converted = true;
