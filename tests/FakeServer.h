@@ -23,6 +23,9 @@
 //   trickle MS text
 //                 write text (escapes as for >>) one byte every MS milliseconds;
 //                 it stops quietly when the client closes
+//   read-rate N   from here on take in at most N bytes a second of what the
+//                 client sends (N may end in K), with a small receive buffer,
+//                 so the client's writes wait for the server as over a slow link
 //
 // A hostile server is a script too: an early answer is a ">" before the "<"
 // it answers, a flood or a trickle is one step, garbage and NUL bytes are
@@ -30,20 +33,22 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 class FakeServer : public QObject {
     Q_OBJECT
 public:
     struct Step {
-        enum Kind { Send, Expect, ExpectAny, ExpectData, Pause, Close, WaitClose, Flood, Trickle } kind;
+        enum Kind { Send, Expect, ExpectAny, ExpectData, Pause, Close, WaitClose, Flood, Trickle, ReadRate } kind;
         QByteArray data;  // bytes to send, or the expected line
         int ms = 0;
-        qint64 size = 0;  // the bytes of a flood
+        qint64 size = 0;  // the bytes of a flood, or a second of reading
         static Step send(QByteArray bytes) { return {Send, std::move(bytes), 0}; }
     };
     using Script = QList<Step>;
@@ -79,6 +84,8 @@ public:
 private:
     void onNewConnection();
     void onReadyRead();
+    // Moves what the client sent into the pending bytes, at most `max` of them (all when negative).
+    void take(qint64 max);
     void run();
     void fail(const QString &text);
     // The client's next whole line without its CR LF; false when there is none
@@ -101,4 +108,8 @@ private:
     qint64 floodSent_ = 0;
     qsizetype floodStarted_ = -1;  // the flood step in progress
     qsizetype trickled_ = 0;  // bytes of the trickle step written so far
+    qint64 readRate_ = 0;     // bytes a second taken in; 0: all at once
+    QTimer reading_;          // takes in what the rate allows so far
+    QElapsedTimer readingSince_;
+    qint64 readSoFar_ = 0;    // since the rate was set
 };
