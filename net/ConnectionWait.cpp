@@ -2,6 +2,8 @@
 
 #include "EventWait.h"
 #include "ProgramEnd.h"
+#include "SocketControl.h"
+#include "SpeedFloor.h"
 
 #include <QElapsedTimer>
 
@@ -41,42 +43,48 @@ int ConnectTimeoutMs(int timeoutSeconds)
     return int(std::min<qint64>(ConnectAttemptMs, timeoutMs(timeoutSeconds)));
 }
 
-qint64 OverallLimitMs(int timeoutSeconds, quint64 bytes)
-{
-    return timeoutMs(timeoutSeconds) + qint64(std::min<quint64>(bytes / 65536, quint64(1) << 40)) * 1000;
-}
-
 QString WaitOnConnection(const ConnectionWatch &watch, const std::function<bool()> &done, int timeoutSeconds,
                          const QString &what)
 {
-    QElapsedTimer started;
-    started.start();
-    const quint64 transferredAtStart = watch.transferred;
-    bool overLimit = false;
+    // Acknowledgements raise no event: while written bytes are in flight the wait looks again this often.
+    constexpr qint64 PollMs = 250;
+    const int seconds = std::clamp(timeoutSeconds, 1, MaxTimeoutSeconds);
+    const auto moved = [&watch] {
+        return watch.transferred + (watch.socket ? watch.socket->BytesDelivered() : 0);
+    };
+    QElapsedTimer clock;
+    clock.start();
+    SpeedFloor floor(seconds, 0);
+    quint64 movedSoFar = moved();
+    SpeedFloor::Verdict verdict = SpeedFloor::Verdict::Going;
     for (;;) {
         const quint64 seen = watch.activity;
-        const qint64 left = OverallLimitMs(timeoutSeconds, watch.transferred - transferredAtStart) - started.elapsed();
-        const qint64 idle = timeoutMs(timeoutSeconds);
+        qint64 sleep = floor.GiveUpMs() - clock.elapsed();
+        if (watch.socket && watch.socket->BytesInFlight() > 0)
+            sleep = std::min(sleep, PollMs);
         WaitUntil([&] { return done() || watch.lost || watch.activity != seen; },
-                  int(std::clamp<qint64>(std::min(idle, left), 0, INT_MAX)));
+                  int(std::clamp<qint64>(sleep, 1, INT_MAX)));
         if (done())
             return QString();
         if (watch.lost || EndRequested())
             break;
-        if (watch.activity == seen && left >= idle)
-            break;  // nothing came for the whole time-out
-        if (OverallLimitMs(timeoutSeconds, watch.transferred - transferredAtStart) <= started.elapsed()) {
-            overLimit = true;
+        const quint64 now = moved();
+        if (now > movedSoFar)
+            floor.Moved(clock.elapsed(), now - movedSoFar);
+        movedSoFar = now;  // a count that fell belongs to a new connection
+        verdict = floor.Check(clock.elapsed());
+        if (verdict != SpeedFloor::Verdict::Going)
             break;
-        }
-        // Something arrived: the time-out starts again.
     }
     if (EndRequested())
         return QStringLiteral("プログラムを終了します");
     if (watch.lost)
         return what + QStringLiteral("中に接続が切れました: ") + watch.lostText;
-    if (overLimit)
+    if (verdict == SpeedFloor::Verdict::TooSlow)
         return what + QStringLiteral("中に応答が %1 秒経っても終わりませんでした")
-                          .arg(OverallLimitMs(timeoutSeconds, watch.transferred - transferredAtStart) / 1000);
-    return what + QStringLiteral("中に %1 秒応答がありませんでした").arg(timeoutSeconds);
+                          .arg(clock.elapsed() / 1000)
+               + QStringLiteral(" (最後の %1 秒間の転送は %2 バイトで、毎秒 1 KiB に足りません)")
+                     .arg(seconds)
+                     .arg(floor.BytesInWindow(clock.elapsed()));
+    return what + QStringLiteral("中に %1 秒応答がありませんでした").arg(seconds);
 }

@@ -3,6 +3,11 @@
 #include <QHostAddress>
 #include <QMetaObject>
 
+#include <sys/ioctl.h>
+#if __has_include(<linux/sockios.h>)
+#include <linux/sockios.h>
+#endif
+
 SocketControl::SocketControl(QObject *parent) : QObject(parent)
 {
     socket_.setReadBufferSize(ReadBufferBytes);
@@ -150,6 +155,7 @@ void SocketControl::Connect()
     dataPosted_ = false;
     wasConnected_ = false;
     sentSinceComplete_ = 0;
+    taken_ = 0;
     untrusted_.reset();
     connectTimer_.start(connectTimeoutMs_);
     handshaking_ = tlsFromStart_;
@@ -165,6 +171,27 @@ void SocketControl::SendData(const QByteArray &data)
         throw SocketError(QStringLiteral("接続されていないため、送信出来ません"));
     if (socket_.write(data) != data.size())
         throw SocketError(QStringLiteral("送信出来ません: ") + socket_.errorString());
+    taken_ += quint64(data.size());
+}
+
+qint64 SocketControl::BytesInFlight() const
+{
+    // The write events tell what went to the system, not what reached the
+    // server: over a slow link megabytes may still wait in the send queue.
+    qint64 queued = socket_.bytesToWrite() + socket_.encryptedBytesToWrite();
+#ifdef SIOCOUTQ
+    int unacknowledged = 0;
+    if (socket_.socketDescriptor() != -1 && ioctl(int(socket_.socketDescriptor()), SIOCOUTQ, &unacknowledged) == 0)
+        queued += std::max(unacknowledged, 0);
+#endif
+    return queued;
+}
+
+quint64 SocketControl::BytesDelivered() const
+{
+    // TLS adds a little to what waits in the queue: never below nothing.
+    const quint64 inFlight = quint64(BytesInFlight());
+    return taken_ > inFlight ? taken_ - inFlight : 0;
 }
 
 void SocketControl::GetData(QByteArray &data, int /*type*/, qint64 maxLength)
@@ -183,4 +210,5 @@ void SocketControl::Close()
     socket_.abort();
     dataPosted_ = false;
     sentSinceComplete_ = 0;
+    taken_ = 0;
 }

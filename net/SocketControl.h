@@ -73,6 +73,10 @@ public:
     int LocalPort() const { return localPort_; }
     void SetLocalPort(int port) { localPort_ = port; }
     qint64 BytesReceived() const { return socket_.bytesAvailable(); }
+    // Bytes that SendData took on this connection and the server has acknowledged.
+    quint64 BytesDelivered() const;
+    // Bytes written and not yet acknowledged: waiting here or in the system's send queue.
+    qint64 BytesInFlight() const;
     bool IsOpen() const { return socket_.state() == QAbstractSocket::ConnectedState; }
 
     void Connect();
@@ -129,6 +133,7 @@ private:
     bool dataPosted_ = false;  // a DataArrival is queued and not yet delivered
     bool wasConnected_ = false;
     qint64 sentSinceComplete_ = 0;
+    quint64 taken_ = 0;  // bytes SendData took since Connect
     int connectTimeoutMs_ = 30000;
     bool tlsFromStart_ = false;
     bool handshaking_ = false;  // TLS asked for and not yet up

@@ -5,7 +5,14 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <algorithm>
+
+#include <sys/socket.h>
+
 namespace {
+
+// The system's receive buffer of a server that reads slowly, or it would take in the client's writes itself.
+constexpr int SlowReceiveBufferBytes = 4096;
 
 QByteArray unescape(const QString &text)
 {
@@ -38,6 +45,13 @@ FakeServer::FakeServer(QObject *parent) : QObject(parent)
 {
     server_.listen(QHostAddress::LocalHost, 0);
     connect(&server_, &QTcpServer::newConnection, this, &FakeServer::onNewConnection);
+    // Small steps, so the system's small buffer refills between them and the rate holds.
+    reading_.setInterval(10);
+    connect(&reading_, &QTimer::timeout, this, [this] {
+        const qint64 allowed = readRate_ * readingSince_.elapsed() / 1000 - readSoFar_;
+        if (client_ && allowed > 0)
+            take(allowed);
+    });
 }
 
 void FakeServer::Listener::incomingConnection(qintptr descriptor)
@@ -109,6 +123,12 @@ FakeServer::Script FakeServer::Parse(const QString &text)
             if (factor > 1)
                 size.chop(1);
             script.append({Step::Flood, unescape(rest.mid(blank + 1)), 0, size.toLongLong() * factor});
+        } else if (t.startsWith(QStringLiteral("read-rate "))) {
+            QString rate = t.mid(10);
+            const qint64 factor = rate.endsWith(u'K') ? 1024 : 1;
+            if (factor > 1)
+                rate.chop(1);
+            script.append({Step::ReadRate, {}, 0, rate.toLongLong() * factor});
         } else if (line.startsWith(QStringLiteral("trickle "))) {
             const QString rest = line.mid(8);
             const qsizetype blank = rest.indexOf(u' ');
@@ -123,6 +143,14 @@ FakeServer::Script FakeServer::Parse(const QString &text)
 void FakeServer::AddConnection(const Script &script)
 {
     scripts_.append(script);
+    // A connection inherits the listener's receive buffer: only one set before
+    // it is accepted keeps the window it offers small from its first byte.
+    const bool readsSlowly = std::any_of(script.begin(), script.end(),
+                                         [](const Step &step) { return step.kind == Step::ReadRate; });
+    if (readsSlowly) {
+        const int bytes = SlowReceiveBufferBytes;
+        setsockopt(int(server_.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+    }
 }
 
 QString FakeServer::HostText() const
@@ -162,6 +190,8 @@ void FakeServer::onNewConnection()
     pending_.clear();
     clientClosed_ = false;
     tlsStarted_ = false;
+    readRate_ = 0;
+    reading_.stop();
     connect(client_, &QTcpSocket::readyRead, this, &FakeServer::onReadyRead);
     connect(client_, &QTcpSocket::bytesWritten, this, [this, socket] {
         if (socket == client_ && next_ < current_.size() && current_[next_].kind == Step::Flood)
@@ -178,7 +208,14 @@ void FakeServer::onNewConnection()
 
 void FakeServer::onReadyRead()
 {
-    const QByteArray data = client_->readAll();
+    if (readRate_ == 0)
+        take(-1);
+}
+
+void FakeServer::take(qint64 max)
+{
+    const QByteArray data = max < 0 ? client_->readAll() : client_->read(max);
+    readSoFar_ += data.size();
     received_ += data;
     pending_ += data;
     run();
@@ -321,6 +358,14 @@ void FakeServer::run()
             ++next_;
             break;
         }
+        case Step::ReadRate:
+            readRate_ = std::max<qint64>(step.size, 1);
+            readSoFar_ = 0;
+            readingSince_.start();
+            client_->setReadBufferSize(std::max<qint64>(1024, readRate_ / 10));
+            reading_.start();
+            ++next_;
+            break;
         case Step::Trickle:
             if (clientClosed_ || trickled_ >= step.data.size()) {
                 trickled_ = 0;

@@ -26,6 +26,9 @@
 //   starttls      turn the connection into TLS (the server's side of STLS and
 //                 STARTTLS) with the certificate of UseTls, and wait until it is up;
 //                 what was written before goes out in the clear first
+//   read-rate N   from here on take in at most N bytes a second of what the
+//                 client sends (N may end in K), with a small receive buffer,
+//                 so the client's writes wait for the server as over a slow link
 //
 // A hostile server is a script too: an early answer is a ">" before the "<"
 // it answers, a flood or a trickle is one step, garbage and NUL bytes are
@@ -33,12 +36,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QSslConfiguration>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <optional>
 
@@ -46,10 +51,10 @@ class FakeServer : public QObject {
     Q_OBJECT
 public:
     struct Step {
-        enum Kind { Send, Expect, ExpectAny, ExpectData, Pause, Close, WaitClose, Flood, Trickle, StartTls } kind;
+        enum Kind { Send, Expect, ExpectAny, ExpectData, Pause, Close, WaitClose, Flood, Trickle, StartTls, ReadRate } kind;
         QByteArray data;  // bytes to send, or the expected line
         int ms = 0;
-        qint64 size = 0;  // the bytes of a flood
+        qint64 size = 0;  // the bytes of a flood, or a second of reading
         static Step send(QByteArray bytes) { return {Send, std::move(bytes), 0}; }
     };
     using Script = QList<Step>;
@@ -88,6 +93,8 @@ public:
 private:
     void onNewConnection();
     void onReadyRead();
+    // Moves what the client sent into the pending bytes, at most `max` of them (all when negative).
+    void take(qint64 max);
     void run();
     void fail(const QString &text);
     // The client's next whole line without its CR LF; false when there is none
@@ -119,4 +126,8 @@ private:
     qsizetype floodStarted_ = -1;  // the flood step in progress
     qsizetype trickled_ = 0;  // bytes of the trickle step written so far
     bool tlsStarted_ = false;  // the starttls step in progress has begun the handshake
+    qint64 readRate_ = 0;     // bytes a second taken in; 0: all at once
+    QTimer reading_;          // takes in what the rate allows so far
+    QElapsedTimer readingSince_;
+    qint64 readSoFar_ = 0;    // since the rate was set
 };

@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -67,6 +68,15 @@ void runPop3(MailboxFixture &f, const QString &procedure)
         return;
     f.window->LstMail->setCurrentRow(1);
     f.window->BtnGetHead->click();
+}
+
+// `count` numbered lines of 1 KiB, CR LF included.
+QByteArray numberedLines(int count)
+{
+    QByteArray lines;
+    for (int i = 1; i <= count; ++i)
+        lines += QByteArray::number(i).rightJustified(8, '0') + QByteArray(1014, 'b') + "\r\n";
+    return lines;
 }
 
 } // namespace
@@ -281,7 +291,7 @@ private slots:
         QVERIFY(f.server.Finished());
     }
 
-    // Longer than the time-out, but 64 KiB every 100 ms: the answer's limit grows with it.
+    // Longer than the time-out, but 64 KiB every 100 ms: far above the speed floor.
     void steadyTransferLongerThanTheTimeoutFinishes()
     {
         MailboxFixture f("[POP3]\r\nTimeout=1\r\n");
@@ -306,6 +316,107 @@ private slots:
         QVERIFY(f.env.boxes.isEmpty());
         QVERIFY(f.LoggedIn());
         QVERIFY(f.Body().endsWith(u"bbbb\r\n.\r\n"_qs));
+    }
+
+    // 256 KiB at a steady 16 KiB a second with a time-out of 2 s: 16 seconds,
+    // far past the 6 s that "the time-out plus 1 s per 64 KiB" allowed.
+    void slowSteadyMailArrivesWhole()
+    {
+        MailboxFixture f("[POP3]\r\nTimeout=2\r\n");
+        FakeServer::Script script = FakeServer::Parse(pop3UpTo(u"fetch"_qs) + u">> +OK\\r\\nSubject: slow\\r\\n\\r\\n"_qs);
+        const QByteArray mail = numberedLines(256);
+        for (qsizetype at = 0; at < mail.size(); at += 4096) {
+            script.append(FakeServer::Step::send(mail.mid(at, 4096)));
+            script.append({FakeServer::Step::Pause, {}, 250});
+        }
+        script.append(FakeServer::Step::send(".\r\n"));
+        f.server.AddConnection(script);
+        f.Login(f.server.HostText());
+        f.window->BtnMail->click();
+        f.window->LstMail->setCurrentRow(1);
+        QElapsedTimer t;
+        t.start();
+        f.window->BtnGetHead->click();
+        QVERIFY2(t.elapsed() > 15000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY2(f.env.boxes.isEmpty(), qPrintable(f.env.BoxTexts().join(u" | "_qs)));
+        QVERIFY(f.LoggedIn());
+        QVERIFY(f.Body().endsWith(QString::fromLatin1(mail.right(1024)) + u".\r\n"_qs));
+    }
+
+    // The server takes the message in at 16 KiB a second: it is sent whole,
+    // though the system took all of it at once and only the server's
+    // acknowledgements tell that it is still moving.
+    void slowSteadyMessageIsSentWhole()
+    {
+        SendingFixture f("Timeout=2\r\n");
+        f.server.AddConnection(smtpUpToData().replace(u"< DATA\n"_qs, u"< DATA\n> 354 go\nread-rate 16K\n"_qs)
+                               + u"< data\n> 250 queued\n< QUIT\n> 221 bye"_qs);
+        // 256 KiB in lines that fit the wire as they are, so the body goes out unencoded.
+        QByteArray body;
+        for (int i = 1; i <= 1024; ++i)
+            body += QByteArray::number(i).rightJustified(8, '0') + QByteArray(246, 'b') + "\r\n";
+        f.Fill(u"hana@y.jp"_qs, u"taro@x.jp"_qs, u"件名"_qs, QString::fromLatin1(body));
+        QElapsedTimer t;
+        t.start();
+        f.window->BtnSend->click();
+        QVERIFY2(t.elapsed() > 12000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY(f.server.Finished());
+        QCOMPARE(f.window->Status(), u"送信完了"_qs);
+        QCOMPARE(f.env.BoxTexts(), QStringList{u"この内容で送信します "_qs});  // the question before the send only
+        const QList<QByteArray> lines = f.server.MessageData().value(0);
+        QVERIFY(lines.contains(body.left(254)));
+        QVERIFY(lines.contains(body.right(256).chopped(2)));
+    }
+
+    // A trickle is given up after about the time-out, with a message that says why.
+    void trickleIsGivenUpAfterAboutTheTimeout_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("message");  // a pattern
+        const QString trickle = QString(200, u'x');
+        const QString tooSlow =
+            uR"(受信待ち中に応答が 2 秒経っても終わりませんでした \(最後の 2 秒間の転送は \d+ バイトで、毎秒 1 KiB に足りません\))"_qs;
+        QTest::newRow("mail that trickles") << u"pop3"_qs << u">> +OK\\r\\n\ntrickle 50 "_qs + trickle << tooSlow;
+        QTest::newRow("reply to the message that trickles")
+            << u"smtp"_qs << smtpUpToData() + u"> 354 go\n< data\ntrickle 50 250 "_qs + trickle << tooSlow;
+        // TCP holds back acknowledgements of a trickle until the server's buffer has room: that is silence.
+        QTest::newRow("message read a few bytes a second")
+            << u"smtp"_qs << smtpUpToData() + u"> 354 go\nread-rate 20\n< data\n> 250 queued"_qs
+            << u"受信待ち中に 2 秒応答がありませんでした"_qs;
+    }
+    void trickleIsGivenUpAfterAboutTheTimeout()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, script);
+        QFETCH(QString, message);
+        QElapsedTimer t;
+        QString shown;
+        if (program == u"pop3") {
+            MailboxFixture f("[POP3]\r\nTimeout=2\r\n");
+            f.server.AddConnection(pop3UpTo(u"fetch"_qs) + script);
+            f.Login(f.server.HostText());
+            f.window->BtnMail->click();
+            f.window->LstMail->setCurrentRow(1);
+            t.start();
+            f.window->BtnGetHead->click();
+            shown = f.env.BoxTexts().join(u" | "_qs);
+            QVERIFY(!f.LoggedIn());
+        } else {
+            SendingFixture f("Timeout=2\r\n");
+            f.server.AddConnection(script);
+            // More than the server's buffers take in at once.
+            f.Fill(u"hana@y.jp"_qs, u"taro@x.jp"_qs, u"件名"_qs, QString::fromLatin1(numberedLines(64)));
+            t.start();
+            f.window->BtnSend->click();
+            shown = f.env.BoxTexts().value(f.env.boxes.size() - 1);
+            QVERIFY2(shown.startsWith(u"メイルは送信されませんでした"_qs), qPrintable(shown));
+        }
+        const qint64 elapsed = t.elapsed();
+        QVERIFY2(elapsed >= 2000 && elapsed < 4000, qPrintable(QString::number(elapsed)));
+        QVERIFY2(QRegularExpression(message).match(shown).hasMatch(), qPrintable(shown));
     }
 
     // The engine alone, with a view that only counts: the line arrives in many

@@ -3,6 +3,7 @@
 #include "ConnectionWait.h"
 #include "IniFile.h"
 #include "NumberText.h"
+#include "SpeedFloor.h"
 #include "TestSupport.h"
 #include "TextFile.h"
 #include "TickCount.h"
@@ -357,6 +358,89 @@ private slots:
         t.start();
         QVERIFY(!WaitOnConnection(watch, [] { return false; }, 1, u"受信待ち"_qs).isEmpty());
         QVERIFY(t.elapsed() >= 900 && t.elapsed() < 3000);
+    }
+
+    // The speed floor on a made-up clock: `pieces` moves of `bytes`, one every `everyMs`
+    // from the start, after a first move of `burst` bytes at the start (none when 0).
+    void speedFloorGivesUpOnTrickles_data()
+    {
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<quint64>("burst");
+        QTest::addColumn<quint64>("bytes");
+        QTest::addColumn<int>("everyMs");
+        QTest::addColumn<int>("pieces");
+        QTest::addColumn<int>("verdict");  // SpeedFloor::Verdict
+        QTest::addColumn<qint64>("givenUpAt");  // -1: not while the moves go on
+        const int going = int(SpeedFloor::Verdict::Going);
+        const int silent = int(SpeedFloor::Verdict::Silent);
+        const int slow = int(SpeedFloor::Verdict::TooSlow);
+        QTest::newRow("16 KiB/s for ten minutes") << 3 << quint64(0) << quint64(4096) << 250 << 2400 << going
+                                                  << qint64(-1);
+        QTest::newRow("exactly 1 KiB/s") << 3 << quint64(0) << quint64(128) << 125 << 2000 << going << qint64(-1);
+        QTest::newRow("just under 1 KiB/s") << 3 << quint64(0) << quint64(127) << 125 << 2000 << slow << qint64(3000);
+        QTest::newRow("a byte every 50 ms") << 3 << quint64(0) << quint64(1) << 50 << 2000 << slow << qint64(3000);
+        QTest::newRow("a second's worth every second") << 2 << quint64(0) << quint64(2048) << 1000 << 100 << going
+                                                        << qint64(-1);
+        // The burst counts only while it is in the window.
+        QTest::newRow("a burst, then a trickle") << 3 << quint64(1 << 20) << quint64(1) << 50 << 2000 << slow
+                                                 << qint64(3000);
+        QTest::newRow("nothing at all") << 3 << quint64(0) << quint64(0) << 50 << 0 << silent << qint64(3000);
+        QTest::newRow("a burst, then nothing") << 2 << quint64(1 << 20) << quint64(0) << 50 << 0 << silent
+                                               << qint64(2000);
+        // Under the floor at 2 s, but stopped since 0.5 s: that is silence, told at 2.5 s.
+        QTest::newRow("a little, then nothing") << 2 << quint64(0) << quint64(100) << 500 << 1 << silent
+                                                << qint64(2500);
+        QTest::newRow("one day, nothing") << 86400 << quint64(0) << quint64(0) << 50 << 0 << silent
+                                          << qint64(86400000);
+    }
+    void speedFloorGivesUpOnTrickles()
+    {
+        QFETCH(int, timeout);
+        QFETCH(quint64, burst);
+        QFETCH(quint64, bytes);
+        QFETCH(int, everyMs);
+        QFETCH(int, pieces);
+        QFETCH(int, verdict);
+        QFETCH(qint64, givenUpAt);
+        const qint64 start = 1000000;  // any clock
+        SpeedFloor floor(timeout, start);
+        floor.Moved(start, burst);
+        qint64 gaveUp = -1;
+        for (int i = 1; i <= pieces && gaveUp < 0; ++i) {
+            const qint64 now = start + qint64(i) * everyMs;
+            // Between two moves it gives up exactly when it said it would.
+            if (floor.GiveUpMs() < now)
+                gaveUp = floor.GiveUpMs() - start;
+            for (qint64 t = now - everyMs; t < now && gaveUp < 0; t += std::max(1, everyMs / 5))
+                QCOMPARE(floor.Check(t), SpeedFloor::Verdict::Going);
+            if (gaveUp < 0)
+                floor.Moved(now, bytes);
+        }
+        if (gaveUp < 0 && givenUpAt >= 0)
+            gaveUp = floor.GiveUpMs() - start;
+        QCOMPARE(gaveUp, givenUpAt);
+        if (gaveUp >= 0) {
+            QCOMPARE(int(floor.Check(start + gaveUp)), verdict);
+            QCOMPARE(floor.Check(start + gaveUp - 1), SpeedFloor::Verdict::Going);
+        }
+    }
+
+    // A slow link that slows down further is given up once its last time-out
+    // brought less than the floor, however long it has gone on.
+    void speedFloorLooksAtTheLastTimeoutOnly()
+    {
+        SpeedFloor floor(2, 0);
+        for (qint64 t = 100; t <= 600000; t += 100)
+            floor.Moved(t, 200);  // 2 KiB/s for ten minutes
+        QCOMPARE(floor.Check(600000), SpeedFloor::Verdict::Going);
+        for (qint64 t = 600100; t <= 601000; t += 100)
+            floor.Moved(t, 10);
+        // The window (599000, 601000] holds 10 moves of 200 and 10 of 10 bytes.
+        QCOMPARE(floor.BytesInWindow(601000), quint64(2100));
+        QCOMPARE(floor.Check(601000), SpeedFloor::Verdict::Going);
+        floor.Moved(601100, 10);
+        QCOMPARE(floor.BytesInWindow(601100), quint64(1910));
+        QCOMPARE(floor.Check(601100), SpeedFloor::Verdict::TooSlow);
     }
 
     void numberText_data()

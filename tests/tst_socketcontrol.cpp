@@ -143,6 +143,33 @@ private slots:
         QCOMPARE(server.Failure(), QString());
     }
 
+    // The write events say what the system took; delivered is what the server
+    // acknowledged, and grows only as fast as the server reads.
+    void deliveredCountsWhatTheServerTookIn()
+    {
+        FakeServer server;
+        server.AddConnection(QStringLiteral("read-rate 128K\n< data"));
+        Client c;
+        QVERIFY(c.connectTo(server.HostText()));
+        QByteArray message;
+        while (message.size() < 512 * 1024)
+            message += QByteArray(1022, 'x') + "\r\n";
+        message += ".\r\n";
+        c.sock.SendData(message);
+        QCOMPARE(c.sock.BytesDelivered() + quint64(c.sock.BytesInFlight()), quint64(message.size()));
+        QTest::qWait(1000);
+        const quint64 delivered = c.sock.BytesDelivered();
+        QVERIFY2(delivered < quint64(message.size()) / 2, qPrintable(QString::number(delivered)));
+        QVERIFY2(delivered <= quint64(server.Received().size()) + 64 * 1024,
+                 qPrintable(QString::number(delivered) + u' ' + QString::number(server.Received().size())));
+        QVERIFY(c.events.contains(QStringLiteral("SendComplete")));  // the system holds the rest
+        QVERIFY2(WaitUntil([&] { return server.Finished(); }, 10000),
+                 qPrintable(QString::number(server.Received().size())));
+        QCOMPARE(server.Failure(), QString());
+        QVERIFY(WaitUntil([&] { return c.sock.BytesInFlight() == 0; }, 2000));
+        QCOMPARE(c.sock.BytesDelivered(), quint64(message.size()));
+    }
+
     void closeEventWhenServerCloses()
     {
         FakeServer server;

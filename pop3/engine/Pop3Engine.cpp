@@ -10,6 +10,7 @@
 Pop3Engine::Pop3Engine(SocketControl *socket, View *view, QObject *parent)
     : QObject(parent), socket_(socket), view_(view), mailText_(view)
 {
+    watch_.socket = socket_;
     connect(socket_, &SocketControl::ConnectEvent, this, &Pop3Engine::WSock_Connect);
     connect(socket_, &SocketControl::DataArrival, this, &Pop3Engine::WSock_DataArrival);
     connect(socket_, &SocketControl::SendComplete, this, &Pop3Engine::WSock_SendComplete);

@@ -17,10 +17,10 @@
 // block, up to the first empty line, to the header list.
 //
 // No wait hangs: a wait also ends when the connection fails or closes, after
-// POP3.Ini [POP3] Timeout seconds in which nothing arrived, or when the answer
-// goes on past its overall limit (ConnectionWait), and then throws WaitError
-// with a text that says what happened; when the user gives up (Cancel) it
-// ends at once and throws WaitCancelled.
+// POP3.Ini [POP3] Timeout seconds in which nothing arrived, or when less than
+// 1 KiB a second arrived over the last Timeout seconds (ConnectionWait), and
+// then throws WaitError with a text that says what happened; when the user
+// gives up (Cancel) it ends at once and throws WaitCancelled.
 //
 // The session is out of step, and over, when an answer comes that no command
 // written so far asks for, or when the server floods a line or an answer: the

@@ -9,15 +9,12 @@
 SmtpEngine::SmtpEngine(SocketControl *socket, View *view, QObject *parent)
     : QObject(parent), socket_(socket), view_(view)
 {
+    watch_.socket = socket_;
     connect(socket_, &SocketControl::ConnectEvent, this, &SmtpEngine::WSock_Connect);
     connect(socket_, &SocketControl::DataArrival, this, &SmtpEngine::WSock_DataArrival);
     connect(socket_, &SocketControl::SendComplete, this, &SmtpEngine::WSock_SendComplete);
-    connect(socket_, &SocketControl::SendProgress, this, [this](qint64 sent, qint64 remaining) {
-        // The figures count from the last SendComplete: what moved is the growth.
-        ++watch_.activity;
-        watch_.transferred += quint64(std::max<qint64>(0, sent - sentSoFar_));
-        sentSoFar_ = remaining == 0 ? 0 : sent;
-    });
+    // Written bytes count for the waits once the server has acknowledged them (watch_.socket).
+    connect(socket_, &SocketControl::SendProgress, this, [this] { ++watch_.activity; });
     connect(socket_, &SocketControl::CloseEvent, this, &SmtpEngine::WSock_Close);
     connect(socket_, &SocketControl::Error, this, &SmtpEngine::WSock_Error);
     connect(socket_, &SocketControl::EncryptedEvent, this, &SmtpEngine::WSock_Encrypted);
@@ -69,7 +66,6 @@ SmtpReply SmtpEngine::Connect(const QString &server, int defaultPort, bool tlsFr
     failure_.clear();
     plainDropped_ = false;
     awaited_ = 1;  // the greeting
-    sentSoFar_ = 0;
     Encrypted = false;
     socket_->SetTls(tlsFromStart);
     socket_->SetPinnedFingerprint(pin);

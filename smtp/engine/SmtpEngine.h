@@ -5,9 +5,9 @@
 // write complete, then gathers the server's reply whole (SmtpReplyReader), so
 // every reply is matched to its own command. The log shows every command line
 // and every whole reply. No wait hangs: a wait ends on the Error or Close
-// event, after SMTP.Ini [SMTP] Timeout seconds in which nothing arrived, or
-// when the answer goes on past its overall limit (ConnectionWait), and throws
-// SmtpFailure with a text that says what happened.
+// event, after SMTP.Ini [SMTP] Timeout seconds in which nothing moved, or
+// when less than 1 KiB a second moved over the last Timeout seconds
+// (ConnectionWait), and throws SmtpFailure with a text that says what happened.
 //
 // The server is out of step, and the transaction over, when a reply comes that
 // no command written so far asks for (a server that answers DATA and the
@@ -97,7 +97,6 @@ private:
     ConnectionWatch watch_;
     SmtpReplyReader reader_;
     int awaited_ = 0;  // replies asked for and not yet come
-    qint64 sentSoFar_ = 0;  // of the write in progress
     QList<SmtpReply> replies_;
     QString failure_;  // why the server is out of step
     bool plainDropped_ = false;  // replies came in the clear after the go-ahead to STARTTLS
