@@ -203,6 +203,7 @@ private slots:
         QTest::newRow("ISO-2022-JP half pair") << QByteArray("\x1b$B$ \x1b(Bok") << u"〓 ok"_qs;
         // 山田 as encoded-words
         QTest::newRow("B ISO-2022-JP") << QByteArray("=?ISO-2022-JP?B?GyRCOzNFRBsoQg==?=") << u"山田"_qs;
+        QTest::newRow("B ISO-2022-JP with a carrier emoji") << QByteArray("=?ISO-2022-JP?B?GyRCdkIbKEI=?=") << u"〓"_qs;
         QTest::newRow("Q ISO-2022-JP") << QByteArray("=?iso-2022-jp?q?=1B$B;3ED=1B(B?=") << u"山田"_qs;
         QTest::newRow("B UTF-8") << QByteArray("=?UTF-8?B?5bGx55Sw?=") << u"山田"_qs;
         QTest::newRow("Q UTF-8") << QByteArray("=?utf-8?Q?=E5=B1=B1=E7=94=B0?=") << u"山田"_qs;
@@ -272,6 +273,14 @@ private slots:
             << QByteArray("\x1b$Bea#0\x1b(B\r\n") << u"縺０\r\n"_qs;
         QTest::newRow("kana by SO/SI beside kanji")
             << QByteArray("\x0e" "1\x0f\x1b$B$\"\x1b(B\r\n") << u"ｱあ\r\n"_qs;
+        // Rows 85-88 and 93-94 hold no character (one carrier puts its emoji
+        // there): each pair is one mark, with nothing of its bytes after it.
+        // こ, then 0x7521 0x7522 0x787E 0x7642 (whose second byte alone would be ﾀ)
+        // 0x7D21 0x7E7E, then は
+        QTest::newRow("carrier emoji rows are one mark a pair")
+            << QByteArray("\x1b$B$3u!u\"x~vB}!~~$O\x1b(B\r\n") << u"こ〓〓〓〓〓〓は\r\n"_qs;
+        QTest::newRow("carrier emoji beside the NEC-selected row")
+            << QByteArray("\x1b$Bu!|b\x1b(B\r\n") << u"〓髙\r\n"_qs;
     }
     void wellFormedJisReadsTheSameWithTheOwnDecoder()
     {

@@ -240,6 +240,19 @@ private:
 
 } // namespace
 
+bool isSjisCharacter(unsigned char lead, unsigned char trail)
+{
+    const SjisTables &tables = SjisTables::get();
+    if (tables.usable() && tables.byte(lead) == SjisTables::LeadByte) {
+        const char16_t pair = tables.pair(lead, trail);
+        if (pair != SjisTables::UnevenPair)
+            return pair != SjisTables::RefusedPair;
+    }
+    // Refused bytes read as one mark each: a character is one unit.
+    const char two[2] = {char(lead), char(trail)};
+    return decode(ShiftJis, QByteArrayView(two, 2)).size() == 1;
+}
+
 QString fromSjis(QByteArrayView bytes)
 {
     const SjisTables &tables = SjisTables::get();

@@ -33,4 +33,9 @@ bool isKnown(const QByteArray &code);
 QString fromSjis(QByteArrayView bytes);
 inline QByteArray toSjis(QStringView text) { return encode(ShiftJis, text); }
 
+// True when the two bytes are one character of Shift_JIS (CP932). A pair that
+// is not would read as "〓" and then its second byte on its own, a stray letter
+// or half-width kana.
+bool isSjisCharacter(unsigned char lead, unsigned char trail);
+
 } // namespace Codes

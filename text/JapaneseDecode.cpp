@@ -56,7 +56,7 @@ void putGeta(char *&o)
 
 void appendPair(QByteArray &out, int lead, int trail)
 {
-    if (JisToSjis(lead, trail)) {
+    if (JisToSjis(lead, trail) && Codes::isSjisCharacter(uchar(lead), uchar(trail))) {
         out.append(char(lead));
         out.append(char(trail));
     } else {
@@ -169,7 +169,8 @@ QByteArray Iso2022JpToSjis(QByteArrayView bytes)
         if (mode == Kanji && c >= 0x21 && c <= 0x7E) {
             if (i + 1 < n && p[i + 1] >= 0x21 && p[i + 1] <= 0x7E) {
                 int lead = c, trail = p[i + 1];
-                if (JisToSjis(lead, trail)) {
+                // Rows Shift_JIS has no character in (one carrier's emoji) are one mark each.
+                if (JisToSjis(lead, trail) && Codes::isSjisCharacter(uchar(lead), uchar(trail))) {
                     *o++ = char(lead);
                     *o++ = char(trail);
                 } else {

@@ -1,5 +1,6 @@
 #include "JisDecoder.h"
 
+#include "Codes.h"
 #include "JisPairs.h"
 
 void DecodeJis(QByteArray &text)
@@ -73,7 +74,7 @@ void DecodeJis(QByteArray &text)
             continue;
         }
         int lead = static_cast<unsigned char>(c), trail = static_cast<unsigned char>(second);
-        if (JisToSjis(lead, trail))
+        if (JisToSjis(lead, trail) && Codes::isSjisCharacter(uchar(lead), uchar(trail)))
             out.append(char(lead)).append(char(trail));
         else
             out.append(GetaSjis, 2);
