@@ -72,6 +72,8 @@ private slots:
                         20);
         QTest::newRow("UTF-8 text with a word that decodes to a word")
             << "\xe6\x97\xa5 =?UTF-8?B?PT9VVEYtOD9CP1lRPT0/PQ==?=\r\n" + repeated("plain\r\n", 20);
+        QTest::newRow("UTF-8 text with a byte-order mark at the start of a line")
+            << repeated("plain\r\n", 20) + "\xef\xbb\xbf\xe6\x97\xa5\r\n" + repeated("plain\r\n", 20);
         QTest::newRow("empty") << QByteArray();
     }
     void sameAsTheWholeAtOnce()
@@ -89,22 +91,26 @@ private slots:
     // the size: a scan that started over at every piece would grow with the square.
     void workIsLinearInTheInput_data()
     {
-        QTest::addColumn<QByteArray>("unit");
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("unit");  // repeated after the head
         QTest::addColumn<qsizetype>("pieceSize");
         QTest::newRow("unclosed encoded-words, lines of nine")
-            << QByteArray(repeated("=?x?B?a ", 8) + "=?x?B?a\n") << qsizetype(1 << 20);
-        QTest::newRow("indented lines") << QByteArray("    indented plain text\r\n") << qsizetype(1 << 20);
-        QTest::newRow("folded encoded-word run") << QByteArray(Utf8Word + "\r\n ") << qsizetype(1 << 20);
-        QTest::newRow("one line without an end") << QByteArray("=?x?B?a ") << qsizetype(1 << 20);
-        QTest::newRow("ISO-2022-JP lines, small pieces") << QByteArray(Kanji + "\r\n=" + JisWord + "\r\n ")
-                                                         << qsizetype(4096);
+            << QByteArray() << QByteArray(repeated("=?x?B?a ", 8) + "=?x?B?a\n") << qsizetype(1 << 20);
+        QTest::newRow("indented lines") << QByteArray() << QByteArray("    indented plain text\r\n") << qsizetype(1 << 20);
+        QTest::newRow("folded encoded-word run") << QByteArray() << QByteArray(Utf8Word + "\r\n ") << qsizetype(1 << 20);
+        QTest::newRow("one line without an end") << QByteArray() << QByteArray("=?x?B?a ") << qsizetype(1 << 20);
+        QTest::newRow("a line of escape letters without an end") << QByteArray("x\n") << QByteArray("B$(")
+                                                                  << qsizetype(1 << 20);
+        QTest::newRow("ISO-2022-JP lines, small pieces")
+            << QByteArray() << QByteArray(Kanji + "\r\n=" + JisWord + "\r\n ") << qsizetype(4096);
     }
     void workIsLinearInTheInput()
     {
+        QFETCH(QByteArray, head);
         QFETCH(QByteArray, unit);
         QFETCH(qsizetype, pieceSize);
         for (const qsizetype size : {qsizetype(64 * 1024), qsizetype(512 * 1024)}) {
-            QByteArray input;
+            QByteArray input = head;
             while (input.size() < size)
                 input += unit;
             qsizetype written = 0;

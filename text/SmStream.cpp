@@ -72,12 +72,23 @@ std::optional<bool> SmStream::mayCutAfter(qsizetype lf)
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
     const char *p = pending_.constData();
     const qsizetype n = pending_.size();
-    qsizetype next = lf + 1;
-    while (next < n && hidden(p[next]))
-        ++next;
-    examined_ += next - lf;
-    if (next == n)
+    // The UTF-8 reading drops a byte-order mark that begins what it converts, so
+    // no piece begins with one.
+    if (p[lf + 1] == '\xEF') {
+        if (lf + 3 >= n)
+            return std::nullopt;
+        if (p[lf + 2] == '\xBB' && p[lf + 3] == '\xBF')
+            return false;
+    }
+    qsizetype next = lf == hiddenAfter_ ? hiddenTo_ : lf + 1;  // go on where the last look stopped
+    examined_ += 1;
+    for (; next < n && hidden(p[next]); ++next)
+        ++examined_;
+    if (next == n) {
+        hiddenAfter_ = lf;
+        hiddenTo_ = n;
         return std::nullopt;
+    }
     if (!blank(p[next]) && uchar(p[next]) < 0x80)
         return true;  // no fold
     qsizetype i = lf;
@@ -134,6 +145,8 @@ void SmStream::cut(qsizetype at)
     scanned_ = std::max<qsizetype>(scanned_ - at, 0);
     clear_ = std::max<qsizetype>(clear_ - at, 0);
     noCutBefore_ -= at;
+    hiddenAfter_ -= at;
+    hiddenTo_ -= at;
 }
 
 void SmStream::writeDecoded(const QByteArray &sjis)
