@@ -10,6 +10,9 @@
 //   fetch path        the ordinary mail through the fetch's own converter
 //   ExtractAddress    one To: field of 10 MiB packed with "@"
 // Beside them, the Shift_JIS text decoded as received chunks are, beside iconv.
+// Last, "sm" on lines of nine encoded-words that never close, 10 MiB and 40 MiB,
+// beside nkf -sm: the 40 MiB run must take less than 6 times the 10 MiB one
+// (4 is linear; the exit status says).
 // Run: build/bin/bench_kanji   (BENCH_RUNS=n for more runs)
 #include "Address.h"
 #include "Codes.h"
@@ -131,6 +134,32 @@ bool crowdedShapes(const QByteArray &ordinaryMail)
     return fast;
 }
 
+// Returns false when "sm" on 40 MiB of unclosed encoded-words takes more than
+// 6 times as long as on 10 MiB.
+bool unclosedWords(const QString &kanjiconv, const QString &nkf, const QTemporaryDir &dir)
+{
+    const QByteArray line = "=?x?B?a =?x?B?a =?x?B?a =?x?B?a =?x?B?a =?x?B?a =?x?B?a =?x?B?a =?x?B?a\n";
+    double ours[2], theirs[2];
+    std::printf("\n%-26s %12s %12s %8s\n", "unclosed encoded-words", "ours ms", "nkf ms", "nkf/ours");
+    for (int i = 0; i < 2; ++i) {
+        const int mib = i == 0 ? 10 : 40;
+        const QString file = dir.filePath(QStringLiteral("unclosed-%1").arg(mib));
+        {
+            QFile f(file);
+            f.open(QIODevice::WriteOnly);
+            f.write(repeatTo(line, mib * qsizetype(1024 * 1024)));
+        }
+        ours[i] = medianMs(kanjiconv, {QStringLiteral("sm")}, file);
+        theirs[i] = medianMs(nkf, {QStringLiteral("-sm")}, file);
+        std::printf("%-26s %12.1f %12.1f %8.2f\n", qPrintable(QStringLiteral("sm  %1 MiB").arg(mib)), ours[i], theirs[i],
+                    theirs[i] / ours[i]);
+    }
+    const double growth = ours[1] / ours[0];
+    std::printf("%-26s %12.2f %12.2f%s\n", "40 MiB / 10 MiB", growth, theirs[1] / theirs[0],
+                growth >= 6 ? "  GROWS FASTER THAN THE INPUT" : "");
+    return growth < 6;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -177,5 +206,6 @@ int main(int argc, char *argv[])
     sjisDecoding(repeatTo(sjisSample(), size));
     QFile mail(jisFile);
     mail.open(QIODevice::ReadOnly);
-    return crowdedShapes(mail.readAll()) ? 0 : 1;
+    const bool fast = crowdedShapes(mail.readAll());
+    return unclosedWords(kanjiconv, nkf, dir) && fast ? 0 : 1;
 }

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QList>
 
+#include <utility>
+
 struct IniFile::Document {
     struct Line {
         QByteArray bytes;  // as in the file, without its line end
@@ -17,9 +19,9 @@ struct IniFile::Document {
         qsizetype end = 0;               // one past its last line
         QHash<QString, qsizetype> keys;  // case-folded key -> the line of its first occurrence
     };
-    QByteArray bom;
+    QByteArray bom;           // a UTF-8 byte-order mark: every line is UTF-8
     QList<Line> lines;
-    TextFile::Encoding encoding = TextFile::Encoding::ShiftJis;
+    bool utf8Lines = false;  // some line reads as UTF-8: lines written are UTF-8 too
     QList<Section> sections;
     QHash<QString, qsizetype> sectionIndex;  // case-folded name -> its first section
 };
@@ -107,22 +109,40 @@ void buildIndex(Document &doc)
     close(doc.lines.size());
 }
 
-QString decode(QByteArrayView bytes, TextFile::Encoding encoding)
+// Each line of a file without a byte-order mark is read by its own bytes alone,
+// so deleting or rewriting a line never changes how another reads: as UTF-8 when
+// it is valid UTF-8 with a byte that half-width katakana of Shift_JIS never are
+// (A1 to DF), else as Shift_JIS. Kanji and kana of Shift_JIS almost never form
+// valid UTF-8, but runs of half-width katakana can (ﾐｷ is the bytes of "з"), and
+// those read as the katakana.
+bool readsAsUtf8(QByteArrayView bytes)
 {
-    return encoding == TextFile::Encoding::ShiftJis ? Codes::fromSjis(bytes) : QString::fromUtf8(bytes);
+    for (const char c : bytes)
+        if (uchar(c) >= 0x80 && (uchar(c) < 0xA1 || uchar(c) > 0xDF))
+            return Codes::isValidUtf8(bytes);
+    return false;
 }
 
-QByteArray encode(const QString &text, TextFile::Encoding encoding)
+QString decode(QByteArrayView bytes, const Document &doc)
 {
-    return encoding == TextFile::Encoding::ShiftJis ? Codes::toSjis(text) : text.toUtf8();
+    return !doc.bom.isEmpty() || readsAsUtf8(bytes) ? QString::fromUtf8(bytes) : Codes::fromSjis(bytes);
+}
+
+// A line the program writes is Shift_JIS, UTF-8 in a file of UTF-8 lines; either
+// way in the encoding in which it reads back as written.
+QByteArray encode(const QString &text, const Document &doc)
+{
+    QByteArray first = Codes::toSjis(text), second = text.toUtf8();
+    if (doc.utf8Lines || !doc.bom.isEmpty())
+        std::swap(first, second);
+    return decode(first, doc) == text ? first : second;
 }
 
 std::shared_ptr<Document> parse(const QByteArray &all)
 {
     auto doc = std::make_shared<Document>();
-    doc->encoding = TextFile::Detect(all);
     QByteArrayView body = all;
-    if (doc->encoding == TextFile::Encoding::Utf8WithBom) {
+    if (all.startsWith("\xEF\xBB\xBF")) {
         doc->bom = all.first(3);
         body = body.sliced(3);
     }
@@ -138,10 +158,10 @@ std::shared_ptr<Document> parse(const QByteArray &all)
     }
     if (start < body.size())
         doc->lines.append({body.sliced(start).toByteArray(), {}, {}});
-    // One conversion for the whole file; line by line only if the two ever disagree on the lines.
-    const QStringList texts = TextFile::SplitLines(decode(body, doc->encoding));
-    for (qsizetype i = 0; i < doc->lines.size(); ++i)
-        doc->lines[i].text = texts.size() == doc->lines.size() ? texts[i] : decode(doc->lines[i].bytes, doc->encoding);
+    for (Document::Line &line : doc->lines) {
+        line.text = decode(line.bytes, *doc);
+        doc->utf8Lines = doc->utf8Lines || readsAsUtf8(line.bytes);
+    }
     buildIndex(*doc);
     return doc;
 }
@@ -166,7 +186,8 @@ void insertLine(Document &doc, qsizetype at, const QString &text, const QByteArr
 {
     if (at > 0 && doc.lines[at - 1].end.isEmpty())
         doc.lines[at - 1].end = end;
-    doc.lines.insert(at, {encode(text, doc.encoding), end, text});
+    const QByteArray bytes = encode(text, doc);
+    doc.lines.insert(at, {bytes, end, decode(bytes, doc)});
 }
 
 void save(const QString &path, const Document &doc)
@@ -239,8 +260,8 @@ void IniFile::WriteString(const QString &section, const QString &key, const QStr
         const auto at = s->keys.constFind(folded(key));
         if (at != s->keys.cend()) {
             Document::Line &old = doc->lines[*at];
-            old.bytes = encode(line, doc->encoding);
-            old.text = line;
+            old.bytes = encode(line, *doc);
+            old.text = decode(old.bytes, *doc);
         } else {
             // After the section's last non-empty line, so blank separators stay between sections.
             qsizetype insertAt = s->end;
@@ -264,7 +285,12 @@ void IniFile::DeleteSection(const QString &section) const
     const Document::Section *s = findSection(*doc, section);
     if (!s)
         return;
+    const QByteArray end = lineEnd(*doc);
     doc->lines.remove(s->header, s->end - s->header);
+    // A line that begins with a byte-order mark would make the whole file UTF-8
+    // at its start: an empty line keeps it where it was.
+    if (doc->bom.isEmpty() && !doc->lines.isEmpty() && doc->lines.first().bytes.startsWith("\xEF\xBB\xBF"))
+        doc->lines.prepend({QByteArray(), end, QString()});
     buildIndex(*doc);
     save(path_, *doc);
     if (loaded_)

@@ -12,10 +12,19 @@
 // An IniFile reads its file at every read, or once when Load() is called: a
 // procedure that reads many keys loads once and reads them all from memory.
 //
+// Each line is read by its own bytes: a file that begins with a UTF-8
+// byte-order mark is UTF-8 throughout; otherwise a line that is valid UTF-8
+// reads as UTF-8 and any other as Shift_JIS, except that a line whose only
+// 8-bit bytes are half-width katakana of Shift_JIS reads as those. So a file
+// may mix the two, and no line reads otherwise when another is written or
+// deleted.
+//
 // A write rewrites the file atomically, so a crash or a full disk never leaves
 // half a settings file, and it changes only the bytes of the lines it writes:
 // every other line keeps its bytes, its line end and its encoding, even a
-// hand-written UTF-8 file with a broken character in it.
+// hand-written UTF-8 file with a broken character in it. A line written is
+// Shift_JIS (UTF-8 in a file that holds UTF-8 lines), in whichever of the two
+// reads back as written.
 #pragma once
 
 #include <QString>

@@ -1,12 +1,14 @@
 // The kanji converter on any bytes: "sm" (received text to Shift_JIS with
 // encoded-words), "j" (Shift_JIS to ISO-2022-JP), the widening of half-width
-// kana in both programs, and the callers' reading of a result.
+// kana in both programs, and the callers' reading of a result. The streamed "sm"
+// of the command-line converter gives what the whole input at once gives.
 #include "FuzzSupport.h"
 
 #include "Codes.h"
 #include "JisText.h"
 #include "JisPairs.h"
 #include "KanjiConverter.h"
+#include "SmStream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -15,6 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     SetNkfOption("sm");
     const QByteArray received = NkfConvert(input);
     ReadConverterOutput(received);
+    {
+        QByteArray streamed;
+        SmStream stream([&streamed](QByteArrayView out) { streamed += out; }, qsizetype(1 + size % 13));
+        const qsizetype feed = qsizetype(1 + size % 5);
+        for (qsizetype i = 0; i < input.size(); i += feed)
+            stream.Add(QByteArrayView(input).sliced(i, std::min(feed, input.size() - i)));
+        stream.Finish();
+        Fuzz::check(streamed == received, "the streamed conversion is the conversion of the whole");
+    }
 
     SetNkfOption("j");
     const QByteArray jis = NkfConvert(input);

@@ -6,7 +6,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray input = Fuzz::bytes(data, size);
-    const QByteArray decoded = DecodeEncodedWords(input);
+    qsizetype examined = 0;
+    const QByteArray decoded = DecodeEncodedWords(input, true, &examined);
+    Fuzz::check(examined <= 16 * input.size() + 64, "the scans for words stay linear in the text");
     if (!input.contains("=?"))
         Fuzz::check(decoded == input, "text without \"=?\" stays as it is");
     return 0;

@@ -112,7 +112,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("before");
         QTest::addColumn<QByteArray>("after");
-        // UTF-8 with one broken character (a lone 0xE5): the file is taken for Shift_JIS,
+        // UTF-8 with one broken character (a lone 0xE5): that line is taken for Shift_JIS,
         // and a rewrite must still leave its UTF-8 bytes alone.
         const QByteArray broken = "[SMTP]\nServer=smtp.example.jp\nAddress01=\xe5\xb1\xb1\xe7\x94\xb0 <yamada@example.jp>\n"
                                   "Note=\xe5 broken\n";
@@ -146,6 +146,48 @@ private slots:
         QFETCH(QByteArray, after);
         QCOMPARE(env.ReadFile(QStringLiteral("SMTP.Ini")), after.left(after.indexOf("[SMTP2]")));
         QCOMPARE(ini.ReadString(QStringLiteral("SMTP"), QStringLiteral("Address01"), {}, 127), address);
+    }
+
+    // Each line reads by its own bytes: deleting or rewriting [SMTP2] never
+    // changes how a line of another section reads.
+    void iniLinesReadTheSameWhenAnotherSectionGoes_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("expected");  // the value of [SMTP] Address01
+        const QByteArray yamada = "\xe5\xb1\xb1\xe7\x94\xb0";  // 山田 in UTF-8
+        QTest::newRow("UTF-8 file, invalid UTF-8 only in [SMTP2]")
+            << "[SMTP]\nAddress01=" + yamada + " <yamada@example.jp>\n\n[SMTP2]\nMiSousin=1\nNote=\xe5 broken\n"
+                   + "[POP3]\nServer=pop.example.jp\n"
+            << u"山田 <yamada@example.jp>"_qs;
+        QTest::newRow("UTF-8 line in a Shift_JIS file")
+            << "[SMTP]\r\nAddress01=" + yamada + "\r\n[SMTP2]\r\nNote=" + Sjis(u"山田"_qs) + "\r\n" << u"山田"_qs;
+        QTest::newRow("Shift_JIS line in a UTF-8 file")
+            << "[SMTP]\nAddress01=" + Sjis(u"山田"_qs) + "\n[SMTP2]\nNote=" + yamada + "\n" << u"山田"_qs;
+        // ﾐｷ in Shift_JIS are the bytes of "з" in UTF-8: they read as the katakana.
+        QTest::newRow("half-width katakana that also form UTF-8")
+            << "[SMTP]\r\nAddress01=" + Sjis(u"ﾐｷ"_qs) + "\r\n[SMTP2]\r\nNote=" + Sjis(u"山田"_qs) + "\r\n" << u"ﾐｷ"_qs;
+        QTest::newRow("byte-order mark inside the file, after [SMTP2]")
+            << "[SMTP2]\r\nNote=1\r\n\xef\xbb\xbf[SMTP]\r\nAddress01=" + Sjis(u"山田"_qs) + "\r\n" << u"山田"_qs;
+        QTest::newRow("byte-order mark: UTF-8 throughout")
+            << "\xef\xbb\xbf[SMTP]\nAddress01=" + Sjis(u"ﾐｷ"_qs) + "\n[SMTP2]\nNote=\xe5 broken\n" << u"з"_qs;
+    }
+    void iniLinesReadTheSameWhenAnotherSectionGoes()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, expected);
+        TestEnvironment env;
+        env.WriteFile(QStringLiteral("SMTP.Ini"), file);
+        const IniFile ini(env.Path(QStringLiteral("SMTP.Ini")));
+        const auto address = [&] { return ini.ReadString(QStringLiteral("SMTP"), QStringLiteral("Address01"), {}, 255); };
+        QCOMPARE(address(), expected);
+        for (const QString &value : {u"0"_qs, u"山田"_qs, u"ﾐｷ"_qs}) {
+            ini.WriteString(QStringLiteral("SMTP2"), QStringLiteral("Note"), value);
+            QCOMPARE(ini.ReadString(QStringLiteral("SMTP2"), QStringLiteral("Note"), {}, 255), value);
+            QCOMPARE(address(), expected);
+        }
+        ini.DeleteSection(QStringLiteral("SMTP2"));
+        QCOMPARE(address(), expected);
+        QVERIFY(!env.ReadFile(QStringLiteral("SMTP.Ini")).contains("SMTP2"));
     }
 
     // A full disk fails the write, whatever its size, and keeps the file that was there.

@@ -61,6 +61,19 @@ private slots:
         QTest::newRow("EUC-JP text") << repeated(QByteArray("\xc6\xfc\xcb\xdc\xb8\xec\x8e\xb6\r\n"), 50);
         QTest::newRow("no line end at all") << repeated(Kanji + " ", 50);
         QTest::newRow("an escape cut at the very end") << repeated("x\r\n", 20) + "\x1b$";
+        QTest::newRow("unclosed encoded-words, lines of nine") << repeated(repeated("=?x?B?a ", 8) + "=?x?B?a\n", 40);
+        QTest::newRow("words on lines that begin with = or a blank")
+            << repeated("a " + Utf8Word + "\r\n" + Utf8Word + "\r\n=" + Utf8Word + " \r\n\t" + JisWord + "\r\n"
+                            + "  indented\r\n\r\n " + Utf8Word + "\r\n",
+                        20);
+        QTest::newRow("folds and words behind escapes")
+            << repeated(Kanji + JisWord + "\x1b(B\r\n\x1b$B\x1b(B " + Utf8Word + "?\x1b(B=\r\n\x0e\x0f " + JisWord
+                            + "\r\n\x1b(B\tx\r\n",
+                        20);
+        QTest::newRow("UTF-8 text with a word that decodes to a word")
+            << "\xe6\x97\xa5 =?UTF-8?B?PT9VVEYtOD9CP1lRPT0/PQ==?=\r\n" + repeated("plain\r\n", 20);
+        QTest::newRow("UTF-8 text with a byte-order mark at the start of a line")
+            << repeated("plain\r\n", 20) + "\xef\xbb\xbf\xe6\x97\xa5\r\n" + repeated("plain\r\n", 20);
         QTest::newRow("empty") << QByteArray();
     }
     void sameAsTheWholeAtOnce()
@@ -72,6 +85,43 @@ private slots:
             for (qsizetype feed : {1, 3, 17, 4096})
                 QVERIFY2(streamed(input, pieceSize, feed) == whole,
                          qPrintable(u"piece %1, fed %2"_qs.arg(pieceSize).arg(feed)));
+    }
+
+    // The bytes looked at stay a small multiple of the input at 1 and at 8 times
+    // the size: a scan that started over at every piece would grow with the square.
+    void workIsLinearInTheInput_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("unit");  // repeated after the head
+        QTest::addColumn<qsizetype>("pieceSize");
+        QTest::newRow("unclosed encoded-words, lines of nine")
+            << QByteArray() << QByteArray(repeated("=?x?B?a ", 8) + "=?x?B?a\n") << qsizetype(1 << 20);
+        QTest::newRow("indented lines") << QByteArray() << QByteArray("    indented plain text\r\n") << qsizetype(1 << 20);
+        QTest::newRow("folded encoded-word run") << QByteArray() << QByteArray(Utf8Word + "\r\n ") << qsizetype(1 << 20);
+        QTest::newRow("one line without an end") << QByteArray() << QByteArray("=?x?B?a ") << qsizetype(1 << 20);
+        QTest::newRow("a line of escape letters without an end") << QByteArray("x\n") << QByteArray("B$(")
+                                                                  << qsizetype(1 << 20);
+        QTest::newRow("ISO-2022-JP lines, small pieces")
+            << QByteArray() << QByteArray(Kanji + "\r\n=" + JisWord + "\r\n ") << qsizetype(4096);
+    }
+    void workIsLinearInTheInput()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, unit);
+        QFETCH(qsizetype, pieceSize);
+        for (const qsizetype size : {qsizetype(64 * 1024), qsizetype(512 * 1024)}) {
+            QByteArray input = head;
+            while (input.size() < size)
+                input += unit;
+            qsizetype written = 0;
+            SmStream stream([&written](QByteArrayView bytes) { written += bytes.size(); }, pieceSize);
+            for (qsizetype i = 0; i < input.size(); i += 4096)
+                stream.Add(QByteArrayView(input).sliced(i, std::min<qsizetype>(4096, input.size() - i)));
+            stream.Finish();
+            QVERIFY(written > 0);
+            QVERIFY2(stream.Examined() <= 8 * input.size(),
+                     qPrintable(u"%1 bytes looked at for %2"_qs.arg(stream.Examined()).arg(input.size())));
+        }
     }
 
     void isoTextGoesOutAsItComes()

@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <algorithm>
+
 namespace {
 
 struct Word {
@@ -61,15 +63,19 @@ bool decodeB(QByteArrayView text, QByteArray *out)
 // "?", so at most three openers share the stretch one word's scan covers, and the
 // scan of a whole text stays linear however many "=?" it holds. Words longer
 // than the 75 characters of RFC 2047 are read as well: mailers do send them.
-bool parseWord(const QByteArray &s, qsizetype at, Word *word)
+// `*examined` grows by the characters the scans looked at.
+bool parseWord(const QByteArray &s, qsizetype at, Word *word, qsizetype *examined)
 {
     const qsizetype n = s.size();
     qsizetype q1 = at + 2;
     for (; q1 < n && s[q1] != '?'; ++q1) {
         const char c = s[q1];
-        if (uchar(c) <= ' ' || uchar(c) >= 0x7F || c == '(' || c == ')' || c == '"')
+        if (uchar(c) <= ' ' || uchar(c) >= 0x7F || c == '(' || c == ')' || c == '"') {
+            *examined += q1 - at + 1;
             return false;
+        }
     }
+    *examined += std::min(q1 + 3, n) - at;
     if (q1 == at + 2 || q1 + 3 >= n || s[q1 + 2] != '?')
         return false;
     const QByteArrayView charset = QByteArrayView(s).sliced(at + 2, q1 - at - 2);
@@ -79,8 +85,11 @@ bool parseWord(const QByteArray &s, qsizetype at, Word *word)
     const qsizetype textBegin = q1 + 3;
     qsizetype close = textBegin;
     for (; close < n && s[close] != '?'; ++close)
-        if (uchar(s[close]) <= ' ' || uchar(s[close]) >= 0x7F)
+        if (uchar(s[close]) <= ' ' || uchar(s[close]) >= 0x7F) {
+            *examined += close - textBegin + 1;
             return false;
+        }
+    *examined += std::min(close + 2, n) - textBegin;
     if (close + 1 >= n || s[close + 1] != '=')
         return false;
     const QByteArrayView text = QByteArrayView(s).sliced(textBegin, close - textBegin);
@@ -128,18 +137,27 @@ QByteArray convertRun(const QList<Word> &run)
 
 } // namespace
 
-QByteArray DecodeEncodedWords(const QByteArray &sjis, bool joinAcrossLines)
+QByteArray DecodeEncodedWords(const QByteArray &sjis, bool joinAcrossLines, qsizetype *examined)
 {
-    qsizetype at = sjis.indexOf("=?");
-    if (at < 0)
+    qsizetype steps = 0;
+    const auto opener = [&](qsizetype from) {
+        const qsizetype found = sjis.indexOf("=?", from);
+        steps += (found < 0 ? sjis.size() : found + 2) - from;
+        return found;
+    };
+    qsizetype at = opener(0);
+    if (at < 0) {
+        if (examined)
+            *examined += steps;
         return sjis;
+    }
     QByteArray out;
     out.reserve(sjis.size());
     qsizetype copied = 0;
     while (at >= 0) {
         Word word;
-        if (!parseWord(sjis, at, &word)) {
-            at = sjis.indexOf("=?", at + 1);
+        if (!parseWord(sjis, at, &word, &steps)) {
+            at = opener(at + 1);
             continue;
         }
         QList<Word> run{word};
@@ -155,17 +173,20 @@ QByteArray DecodeEncodedWords(const QByteArray &sjis, bool joinAcrossLines)
                 }
                 ++next;
             }
+            steps += next - run.last().end + 1;
             const bool folded = lineEnds == 1 && next > lastLf + 1;
             Word following;
-            if ((lineEnds > 0 && (!joinAcrossLines || !folded)) || !QByteArrayView(sjis).sliced(next).startsWith("=?") || !parseWord(sjis, next, &following))
+            if ((lineEnds > 0 && (!joinAcrossLines || !folded)) || !QByteArrayView(sjis).sliced(next).startsWith("=?") || !parseWord(sjis, next, &following, &steps))
                 break;
             run.append(following);
         }
         out += QByteArrayView(sjis).sliced(copied, word.begin - copied);
         out += convertRun(run);
         copied = run.last().end;
-        at = sjis.indexOf("=?", copied);
+        at = opener(copied);
     }
     out += QByteArrayView(sjis).sliced(copied);
+    if (examined)
+        *examined += steps;
     return out;
 }

@@ -14,5 +14,6 @@
 // Decodes the encoded-words of a Shift_JIS text; everything else is kept as it is.
 // Decoded text never holds a control character but TAB (each becomes a blank).
 // With `joinAcrossLines` false, words on different lines are never joined: text
-// read line by line then decodes as it does whole.
-QByteArray DecodeEncodedWords(const QByteArray &sjis, bool joinAcrossLines = true);
+// read line by line then decodes as it does whole. `examined`, when given, grows
+// by the characters the scans for words looked at (to check that they stay linear).
+QByteArray DecodeEncodedWords(const QByteArray &sjis, bool joinAcrossLines = true, qsizetype *examined = nullptr);
