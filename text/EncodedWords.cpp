@@ -108,8 +108,8 @@ void blankControls(QByteArray &sjis)
             c = ' ';
 }
 
-// The Shift_JIS text of a run of adjacent words.
-QByteArray convertRun(const QList<Word> &run)
+// The text of a run of adjacent words, in Shift_JIS or UTF-8.
+QByteArray convertRun(const QList<Word> &run, WordsIn code)
 {
     QByteArray out;
     for (qsizetype i = 0; i < run.size();) {
@@ -118,8 +118,14 @@ QByteArray convertRun(const QList<Word> &run)
         while (j < run.size() && run[j].charset == run[i].charset)
             joined += run[j++].bytes;
         QByteArray sjis;
-        CharsetToSjis(run[i].charset, joined, &sjis);
-        blankControls(sjis);
+        if (code == WordsIn::Utf8) {
+            QString text;
+            CharsetToText(run[i].charset, joined, &text);
+            sjis = text.toUtf8();
+        } else {
+            CharsetToSjis(run[i].charset, joined, &sjis);
+        }
+        blankControls(sjis);  // UTF-8, too, holds no byte below 0x20 but those characters
         out += sjis;
         i = j;
     }
@@ -128,7 +134,7 @@ QByteArray convertRun(const QList<Word> &run)
 
 } // namespace
 
-QByteArray DecodeEncodedWords(const QByteArray &sjis, bool joinAcrossLines)
+QByteArray DecodeEncodedWords(const QByteArray &sjis, bool joinAcrossLines, WordsIn code)
 {
     qsizetype at = sjis.indexOf("=?");
     if (at < 0)
@@ -162,10 +168,17 @@ QByteArray DecodeEncodedWords(const QByteArray &sjis, bool joinAcrossLines)
             run.append(following);
         }
         out += QByteArrayView(sjis).sliced(copied, word.begin - copied);
-        out += convertRun(run);
+        out += convertRun(run, code);
         copied = run.last().end;
         at = sjis.indexOf("=?", copied);
     }
     out += QByteArrayView(sjis).sliced(copied);
     return out;
+}
+
+QString DecodeEncodedWordsInText(const QString &text, bool joinAcrossLines)
+{
+    if (!text.contains(u"=?"))
+        return text;
+    return QString::fromUtf8(DecodeEncodedWords(text.toUtf8(), joinAcrossLines, WordsIn::Utf8));
 }

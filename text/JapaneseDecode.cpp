@@ -238,6 +238,12 @@ QByteArray ReceivedToSjis(QByteArrayView bytes)
     return toSjisAs(GuessInputCode(bytes), bytes);
 }
 
+QString ReceivedToText(QByteArrayView bytes)
+{
+    const InputCode code = GuessInputCode(bytes);
+    return code == InputCode::Utf8 ? QString::fromUtf8(bytes) : Codes::fromSjis(toSjisAs(code, bytes));
+}
+
 InputCode ReceivedDecoder::lineCode(QByteArrayView line)
 {
     const Evidence e = look(line);
@@ -258,40 +264,71 @@ InputCode ReceivedDecoder::lineCode(QByteArrayView line)
     return sjisOrEuc({sjisValid_, sjisDoubleBytes_, sjisHalfKana_}, {eucValid_, eucDoubleBytes_, eucHalfKana_});
 }
 
-QByteArray ReceivedDecoder::ToSjis(QByteArrayView bytes, JisStep jisStep)
+template <typename Group>
+void ReceivedDecoder::eachGroup(QByteArrayView bytes, Group group)
 {
-    // Neighbouring lines read in the same code are converted together.
-    QByteArray out;
-    out.reserve(bytes.size());
     qsizetype groupStart = 0;
     InputCode groupCode = InputCode::Ascii;
-    const auto convertGroup = [&](qsizetype end) {
-        const QByteArrayView group = bytes.sliced(groupStart, end - groupStart);
-        if (groupCode != InputCode::Iso2022Jp || !jisStep) {
-            out += toSjisAs(groupCode, group);
-            return;
-        }
-        for (qsizetype pos = 0; pos < group.size();) {
-            const qsizetype lf = group.indexOf('\n', pos);
-            const qsizetype lineEnd = lf < 0 ? group.size() : lf + 1;
-            QByteArray line = group.sliced(pos, lineEnd - pos).toByteArray();
-            jisStep(line);
-            out += Iso2022JpToSjis(line);
-            pos = lineEnd;
-        }
-    };
     for (qsizetype pos = 0; pos < bytes.size();) {
         const qsizetype lf = bytes.indexOf('\n', pos);
         const qsizetype end = lf < 0 ? bytes.size() : lf + 1;
         const InputCode code = lineCode(bytes.sliced(pos, end - pos));
         if (code != groupCode && pos > groupStart) {
-            convertGroup(pos);
+            group(groupCode, bytes.sliced(groupStart, pos - groupStart));
             groupStart = pos;
         }
         groupCode = code;
         pos = end;
     }
-    convertGroup(bytes.size());
+    group(groupCode, bytes.sliced(groupStart));
+}
+
+namespace {
+
+QByteArray groupToSjis(InputCode code, QByteArrayView group, ReceivedDecoder::JisStep jisStep)
+{
+    if (code != InputCode::Iso2022Jp || !jisStep)
+        return toSjisAs(code, group);
+    QByteArray out;
+    for (qsizetype pos = 0; pos < group.size();) {
+        const qsizetype lf = group.indexOf('\n', pos);
+        const qsizetype lineEnd = lf < 0 ? group.size() : lf + 1;
+        QByteArray line = group.sliced(pos, lineEnd - pos).toByteArray();
+        jisStep(line);
+        out += Iso2022JpToSjis(line);
+        pos = lineEnd;
+    }
+    return out;
+}
+
+} // namespace
+
+QByteArray ReceivedDecoder::ToSjis(QByteArrayView bytes, JisStep jisStep)
+{
+    // Neighbouring lines read in the same code are converted together.
+    QByteArray out;
+    out.reserve(bytes.size());
+    eachGroup(bytes, [&](InputCode code, QByteArrayView group) { out += groupToSjis(code, group, jisStep); });
+    return out;
+}
+
+QString ReceivedDecoder::ToText(QByteArrayView bytes, JisStep jisStep)
+{
+    // One group, the usual case, is returned as it is made: a long mail line is never copied.
+    QString out;
+    eachGroup(bytes, [&](InputCode code, QByteArrayView group) {
+        QString text;
+        if (code == InputCode::Utf8)
+            text = QString::fromUtf8(group);  // valid UTF-8: nothing to mark
+        else if (code == InputCode::Ascii || code == InputCode::ShiftJis)
+            text = Codes::fromSjis(group);
+        else
+            text = Codes::fromSjis(groupToSjis(code, group, jisStep));
+        if (out.isEmpty())
+            out = std::move(text);
+        else
+            out += text;
+    });
     return out;
 }
 
@@ -342,4 +379,21 @@ bool CharsetToSjis(const QByteArray &charset, QByteArrayView bytes, QByteArray *
     case Charset::Unknown: break;
     }
     return false;
+}
+
+bool CharsetToText(const QByteArray &charset, QByteArrayView bytes, QString *out)
+{
+    QByteArray name;
+    switch (charsetNamed(charset, &name)) {
+    case Charset::Utf8: *out = Codes::decode("UTF-8", bytes); return true;
+    case Charset::Other: *out = Codes::decode(name.constData(), bytes); return true;
+    case Charset::Unknown: return false;
+    case Charset::Iso2022Jp:
+    case Charset::ShiftJis:
+    case Charset::EucJp: break;
+    }
+    QByteArray sjis;
+    CharsetToSjis(charset, bytes, &sjis);
+    *out = Codes::fromSjis(sjis);
+    return true;
 }

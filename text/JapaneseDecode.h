@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 enum class InputCode { Ascii, Iso2022Jp, Utf8, ShiftJis, EucJp };
 
@@ -23,6 +24,9 @@ QByteArray Utf8ToSjis(QByteArrayView bytes);
 
 // Any text to Shift_JIS by its recognised code.
 QByteArray ReceivedToSjis(QByteArrayView bytes);
+// Any text to text by its recognised code: UTF-8 as itself, every other code as
+// ReceivedToSjis reads it, so what Shift_JIS lacks is kept where it came whole.
+QString ReceivedToText(QByteArrayView bytes);
 
 // Received text of one answer, converted piece by piece. Each line is read with
 // what the lines before it in the same answer showed (the code of the 8-bit
@@ -36,9 +40,15 @@ public:
     using JisStep = void (*)(QByteArray &line);
 
     QByteArray ToSjis(QByteArrayView lines, JisStep jisStep = nullptr);
+    // The same reading to text: lines read as UTF-8 are taken as they are, the
+    // others through Shift_JIS exactly as ToSjis gives them.
+    QString ToText(QByteArrayView lines, JisStep jisStep = nullptr);
 
 private:
     InputCode lineCode(QByteArrayView line);
+    // Calls `group` for each run of neighbouring lines read in the same code.
+    template <typename Group>
+    void eachGroup(QByteArrayView bytes, Group group);
 
     bool utf8_ = true;  // every 8-bit line so far was UTF-8
     bool sjisValid_ = true, eucValid_ = true;
@@ -49,3 +59,7 @@ private:
 bool IsKnownCharset(const QByteArray &charset);
 // Bytes in a MIME charset to Shift_JIS; false when the charset is not known.
 bool CharsetToSjis(const QByteArray &charset, QByteArrayView bytes, QByteArray *out);
+// Bytes in a MIME charset to text: the Japanese codes (and US-ASCII) as
+// CharsetToSjis reads them, UTF-8 and every other charset by itself, so no
+// character is squeezed through Shift_JIS; false when the charset is not known.
+bool CharsetToText(const QByteArray &charset, QByteArrayView bytes, QString *out);

@@ -13,6 +13,7 @@
 #include "JisEncode.h"
 
 #include <QByteArray>
+#include <QString>
 
 void SetNkfOption(const QByteArray &option);
 QByteArray NkfConvert(QByteArrayView input);
@@ -25,6 +26,9 @@ class ReceivedConverter {
 public:
     // `jisStep` runs on each ISO-2022-JP line first (the own JIS decoder).
     QByteArray Convert(QByteArrayView piece, bool headerLines, ReceivedDecoder::JisStep jisStep = nullptr);
+    // The same conversion to text, for the screen: what Shift_JIS cannot hold
+    // (UTF-8 text, encoded-words in any charset) is kept; the rest reads as Convert gives it.
+    QString ConvertText(QByteArrayView piece, bool headerLines, ReceivedDecoder::JisStep jisStep = nullptr);
 
 private:
     ReceivedDecoder decoder_;

@@ -1,7 +1,8 @@
 #include "MailText.h"
 
-#include "Codes.h"
+#include "EncodedWords.h"
 #include "JisDecoder.h"
+#include "MimeView.h"
 #include "ModPOP3.h"
 
 namespace {
@@ -19,12 +20,12 @@ QString MailText::Decode(QByteArray &piece, ReceivedConverter &converter, bool h
 {
     // The own decoder's Shift_JIS is never taken for another code: it runs on the
     // lines the converter reads as ISO-2022-JP, inside the conversion.
-    QByteArray out = converter.Convert(piece, headerLines, ModPOP3::UseOwnDecoder ? &DecodeJis : nullptr);
+    QString out = converter.ConvertText(piece, headerLines, ModPOP3::UseOwnDecoder ? &DecodeJis : nullptr);
     if (ModPOP3::UseOwnDecoder)
         DecodeJis(piece);  // the caller's piece as the own decoder leaves it
-    if (out.contains('\0'))  // the search is much quicker than the replace's loop over every byte
-        out.replace('\0', ' ');
-    return Codes::fromSjis(out);
+    if (out.contains(QChar(0)))  // the search is much quicker than the replace's loop over every character
+        out.replace(QChar(0), u' ');
+    return out;
 }
 
 void MailText::Begin()
@@ -33,6 +34,8 @@ void MailText::Begin()
     unfinished_.clear();
     held_.clear();
     shownHeader_.clear();
+    headerBytes_.clear();
+    bodyCharset_.clear();
     headerBlock_ = true;
     active_ = true;
 }
@@ -76,10 +79,12 @@ void MailText::header(QByteArrayView lines)
         const qsizetype end = lines.indexOf('\n', pos) + 1;
         const QByteArrayView line = lines.sliced(pos, end - pos);
         pos = end;
+        if (headerBytes_.size() <= MaxHeldHeader)
+            headerBytes_ += line;
         if (isEmptyLine(line)) {
             held_ += line;
             showHeld(held_.size());
-            headerBlock_ = false;
+            endHeader();
             body(lines.sliced(pos));
             return;
         }
@@ -104,10 +109,28 @@ void MailText::showHeld(qsizetype size)
     sink_->ListHeaderLines(text);
 }
 
+void MailText::endHeader()
+{
+    headerBlock_ = false;
+    // A header block too long to hold is read as received text, as it is shown.
+    if (headerBytes_.size() <= MaxHeldHeader)
+        bodyCharset_ = DeclaredBodyCharset(headerBytes_);
+    headerBytes_ = QByteArray();
+}
+
 void MailText::body(QByteArrayView lines)
 {
     if (lines.isEmpty())
         return;
+    QString text;
+    if (!bodyCharset_.isEmpty() && CharsetToText(bodyCharset_, lines, &text)) {
+        // Encoded-words read as in any received text.
+        text = DecodeEncodedWordsInText(text, false);
+        if (text.contains(QChar(0)))
+            text.replace(QChar(0), u' ');
+        sink_->AppendBody(text);
+        return;
+    }
     QByteArray piece = lines.toByteArray();
     sink_->AppendBody(Decode(piece, converter_, false));
 }

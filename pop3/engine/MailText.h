@@ -9,6 +9,10 @@
 // a folded header line is always decoded whole. End (after the answer's "."
 // line, an error or a closed session) closes the header block: what is held is
 // shown, and a header line still pending is listed for its own mail.
+//
+// Text reaches the screen as text: what Shift_JIS cannot hold is kept. The body
+// of a mail that is one text part in a declared charset (DeclaredBodyCharset)
+// is read by that charset; any other text is recognised as received text.
 #pragma once
 
 #include "KanjiConverter.h"
@@ -37,7 +41,7 @@ public:
     // The text of the header block as the body box got it, since Begin.
     const QString &ShownHeader() const { return shownHeader_; }
 
-    // One piece of received text to text through the converter; when POP3.Ini
+    // One piece of received text to text as the converter reads it; when POP3.Ini
     // asks for the own JIS decoder, it runs first on each ISO-2022-JP line, and
     // the piece is left as it made it. NULs become blanks: a NUL would stop the
     // header walk at a place that depends on the cut.
@@ -47,12 +51,15 @@ private:
     void header(QByteArrayView lines);
     void body(QByteArrayView lines);
     void showHeld(qsizetype size);
+    void endHeader();
 
     Sink *sink_;
     ReceivedConverter converter_;
     QByteArray unfinished_;  // the text after the last line end
     QByteArray held_;        // header lines, the last of which may still be continued
     QString shownHeader_;
+    QByteArray headerBytes_;  // the header block as it came, for its declared charset
+    QByteArray bodyCharset_;  // empty: the body is read as received text
     bool headerBlock_ = false;
     bool active_ = false;
 };
