@@ -241,6 +241,31 @@ inline const QByteArray CharsetAlternativeAsciiButUtf8 =
     "<p>html</p>\n"
     "--alt--\n";
 
+// Mails to reply to: 안녕 😀 Zażółć in the subject, Zażółć 안녕 as the sender's name
+// and 안녕 Привет Zażółć 😀 Café ¡ in the body; raw 8-bit UTF-8, then in encoded-words.
+inline const QByteArray CharsetReplyEightBit =
+    "From: Za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87 \xec\x95\x88\xeb\x85\x95 <z@example.pl>\n"
+    "To: taro@example.jp\n"
+    "Subject: \xec\x95\x88\xeb\x85\x95 \xf0\x9f\x98\x80 Za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87\n"
+    "Message-ID: <reply8bit@example.pl>\n"
+    "Date: Mon, 21 Dec 2026 09:00:00 +0100\n"
+    "MIME-Version: 1.0\n"
+    "Content-Type: text/plain; charset=utf-8\n"
+    "Content-Transfer-Encoding: 8bit\n"
+    "\n"
+    "\xec\x95\x88\xeb\x85\x95 \xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 Za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87 \xf0\x9f\x98\x80 Caf\xc3\xa9 \xc2\xa1\n";
+inline const QByteArray CharsetReplyWords =
+    "From: =?UTF-8?B?WmHFvMOzxYLEhyDslYjrhZU=?= <z@example.pl>\n"
+    "To: taro@example.jp\n"
+    "Subject: =?UTF-8?B?7JWI64WVIPCfmIAgWmHFvMOzxYLEhw==?=\n"
+    "Message-ID: <replywords@example.pl>\n"
+    "Date: Mon, 21 Dec 2026 09:00:00 +0100\n"
+    "MIME-Version: 1.0\n"
+    "Content-Type: text/plain; charset=utf-8\n"
+    "Content-Transfer-Encoding: 8bit\n"
+    "\n"
+    "\xec\x95\x88\xeb\x85\x95 \xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 Za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87 \xf0\x9f\x98\x80 Caf\xc3\xa9 \xc2\xa1\n";
+
 inline const QList<const QByteArray *> CharsetMails = {
     &CharsetUtf8EightBit,
     &CharsetLatin1,
