@@ -224,6 +224,11 @@ private slots:
                           "\xc7\xe4\xf0\xe0\xe2\xf1\xf2\xe2\xf3\xe9\xf2\xe5, \xa1\xa2\r\n")
             << u"Content-Type: text/plain;\r\n charset=windows-1251\r\n\r\nЗдравствуйте, Ўў\r\n"_qs
             << QStringList{u"Content-Type: text/plain;"_qs};
+        // 10〜12 😀: the wave dash reads as Shift_JIS has always shown it, the emoji is kept
+        QTest::newRow("declared UTF-8 reads what Shift_JIS holds as it always did")
+            << QByteArray("Content-Type: text/plain; charset=utf-8\r\n\r\n10\xe3\x80\x9c" "12 \xf0\x9f\x98\x80\r\n")
+            << u"Content-Type: text/plain; charset=utf-8\r\n\r\n10～12 😀\r\n"_qs
+            << QStringList{u"Content-Type: text/plain; charset=utf-8"_qs};
         // ﾃｽﾃｨﾝｸ, whose bytes are also valid UTF-8
         QTest::newRow("declared Shift_JIS is read as Shift_JIS")
             << QByteArray("Content-Type: text/plain; charset=Shift_JIS\r\n\r\n\xc3\xbd\xc3\xa8\xdd\xb8\r\n")

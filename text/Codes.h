@@ -33,4 +33,10 @@ bool isKnown(const QByteArray &code);
 QString fromSjis(QByteArrayView bytes);
 inline QByteArray toSjis(QStringView text) { return encode(ShiftJis, text); }
 
+// The text as fromSjis(toSjis(text)) leaves it, except for the characters that
+// Shift_JIS lacks or carries only as an ASCII byte (¥ as "\\"), which are kept
+// as they are. Received text reads so: what Shift_JIS holds looks as it always
+// did (〜 as ～), and nothing else becomes "〓".
+QString throughSjis(QString text);
+
 } // namespace Codes

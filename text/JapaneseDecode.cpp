@@ -241,7 +241,7 @@ QByteArray ReceivedToSjis(QByteArrayView bytes)
 QString ReceivedToText(QByteArrayView bytes)
 {
     const InputCode code = GuessInputCode(bytes);
-    return code == InputCode::Utf8 ? QString::fromUtf8(bytes) : Codes::fromSjis(toSjisAs(code, bytes));
+    return code == InputCode::Utf8 ? Codes::throughSjis(QString::fromUtf8(bytes)) : Codes::fromSjis(toSjisAs(code, bytes));
 }
 
 InputCode ReceivedDecoder::lineCode(QByteArrayView line)
@@ -319,7 +319,7 @@ QString ReceivedDecoder::ToText(QByteArrayView bytes, JisStep jisStep)
     eachGroup(bytes, [&](InputCode code, QByteArrayView group) {
         QString text;
         if (code == InputCode::Utf8)
-            text = QString::fromUtf8(group);  // valid UTF-8: nothing to mark
+            text = Codes::throughSjis(QString::fromUtf8(group));  // valid UTF-8: nothing to mark
         else if (code == InputCode::Ascii || code == InputCode::ShiftJis)
             text = Codes::fromSjis(group);
         else
@@ -385,8 +385,8 @@ bool CharsetToText(const QByteArray &charset, QByteArrayView bytes, QString *out
 {
     QByteArray name;
     switch (charsetNamed(charset, &name)) {
-    case Charset::Utf8: *out = Codes::decode("UTF-8", bytes); return true;
-    case Charset::Other: *out = Codes::decode(name.constData(), bytes); return true;
+    case Charset::Utf8: *out = Codes::throughSjis(Codes::decode("UTF-8", bytes)); return true;
+    case Charset::Other: *out = Codes::throughSjis(Codes::decode(name.constData(), bytes)); return true;
     case Charset::Unknown: return false;
     case Charset::Iso2022Jp:
     case Charset::ShiftJis:
