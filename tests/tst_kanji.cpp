@@ -299,6 +299,11 @@ private slots:
         QTest::newRow("UTF-8 wave dash reads as it always did") << QByteArray("10\xe3\x80\x9c" "12\r\n") << u"10～12\r\n"_qs;
         QTest::newRow("UTF-8 yen sign stays a yen sign") << QByteArray("\xc2\xa5" "100\r\n") << u"¥100\r\n"_qs;
         QTest::newRow("UTF-8 Japanese") << QByteArray("\xe5\xb1\xb1\xe7\x94\xb0\r\n") << u"山田\r\n"_qs;
+        // こんにちは丂 in EUC-JP: 丂 is JIS X 0212, which Shift_JIS lacks
+        QTest::newRow("EUC-JP keeps a JIS X 0212 character")
+            << QByteArray("\xa4\xb3\xa4\xf3\xa4\xcb\xa4\xc1\xa4\xcf\x8f\xb0\xa1\r\n") << u"こんにちは丂\r\n"_qs;
+        QTest::newRow("encoded-word in EUC-JP keeps a JIS X 0212 character")
+            << QByteArray("Subject: =?EUC-JP?B?u7PFxI+woQ==?=\r\n") << u"Subject: 山田丂\r\n"_qs;
         QTest::newRow("encoded-word in ISO-8859-2") << QByteArray("To: =?ISO-8859-2?Q?Miros=B3aw?=\r\n")
                                                     << u"To: Mirosław\r\n"_qs;
         QTest::newRow("encoded-word in UTF-8 beyond the BMP") << QByteArray("Subject: =?UTF-8?B?8J+OhQ==?=\r\n")

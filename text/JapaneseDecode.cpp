@@ -238,10 +238,47 @@ QByteArray ReceivedToSjis(QByteArrayView bytes)
     return toSjisAs(GuessInputCode(bytes), bytes);
 }
 
+namespace {
+
+// EUC-JP to text as EucJpToSjis reads it, but a JIS X 0212 character that
+// Shift_JIS lacks is kept. A 0x8F byte is never part of another character, so
+// the text between two of them reads alone as it reads in the whole.
+QString eucJpToText(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+    const auto inRange = [&](qsizetype k) { return k < bytes.size() && p[k] >= 0xA1 && p[k] <= 0xFE; };
+    QString out;
+    qsizetype start = 0;
+    for (qsizetype at = bytes.indexOf('\x8f'); at >= 0; at = bytes.indexOf('\x8f', at + 1)) {
+        if (!inRange(at + 1) || !inRange(at + 2))
+            continue;
+        out += Codes::fromSjis(EucJpToSjis(bytes.sliced(start, at - start)));
+        out += Codes::throughSjis(Codes::decode("EUC-JP", bytes.sliced(at, 3)));
+        start = at + 3;
+        at += 2;
+    }
+    out += Codes::fromSjis(EucJpToSjis(bytes.sliced(start)));
+    return out;
+}
+
+// Text of one code as the screen reads it: what Shift_JIS holds as toSjisAs gives it.
+QString toTextAs(InputCode code, QByteArrayView bytes)
+{
+    switch (code) {
+    case InputCode::Utf8: return Codes::throughSjis(QString::fromUtf8(bytes));  // valid UTF-8: nothing to mark
+    case InputCode::EucJp: return eucJpToText(bytes);
+    case InputCode::Iso2022Jp: return Codes::fromSjis(Iso2022JpToSjis(bytes));
+    case InputCode::Ascii:
+    case InputCode::ShiftJis: break;
+    }
+    return Codes::fromSjis(bytes);
+}
+
+} // namespace
+
 QString ReceivedToText(QByteArrayView bytes)
 {
-    const InputCode code = GuessInputCode(bytes);
-    return code == InputCode::Utf8 ? Codes::throughSjis(QString::fromUtf8(bytes)) : Codes::fromSjis(toSjisAs(code, bytes));
+    return toTextAs(GuessInputCode(bytes), bytes);
 }
 
 InputCode ReceivedDecoder::lineCode(QByteArrayView line)
@@ -317,13 +354,8 @@ QString ReceivedDecoder::ToText(QByteArrayView bytes, JisStep jisStep)
     // One group, the usual case, is returned as it is made: a long mail line is never copied.
     QString out;
     eachGroup(bytes, [&](InputCode code, QByteArrayView group) {
-        QString text;
-        if (code == InputCode::Utf8)
-            text = Codes::throughSjis(QString::fromUtf8(group));  // valid UTF-8: nothing to mark
-        else if (code == InputCode::Ascii || code == InputCode::ShiftJis)
-            text = Codes::fromSjis(group);
-        else
-            text = Codes::fromSjis(groupToSjis(code, group, jisStep));
+        QString text = code == InputCode::Iso2022Jp && jisStep ? Codes::fromSjis(groupToSjis(code, group, jisStep))
+                                                               : toTextAs(code, group);
         if (out.isEmpty())
             out = std::move(text);
         else
@@ -388,9 +420,9 @@ bool CharsetToText(const QByteArray &charset, QByteArrayView bytes, QString *out
     case Charset::Utf8: *out = Codes::throughSjis(Codes::decode("UTF-8", bytes)); return true;
     case Charset::Other: *out = Codes::throughSjis(Codes::decode(name.constData(), bytes)); return true;
     case Charset::Unknown: return false;
+    case Charset::EucJp: *out = eucJpToText(bytes); return true;
     case Charset::Iso2022Jp:
-    case Charset::ShiftJis:
-    case Charset::EucJp: break;
+    case Charset::ShiftJis: break;
     }
     QByteArray sjis;
     CharsetToSjis(charset, bytes, &sjis);

@@ -25,7 +25,8 @@ QByteArray Utf8ToSjis(QByteArrayView bytes);
 // Any text to Shift_JIS by its recognised code.
 QByteArray ReceivedToSjis(QByteArrayView bytes);
 // Any text to text by its recognised code, reading as ReceivedToSjis does, but
-// UTF-8 keeps what Shift_JIS lacks (Codes::throughSjis).
+// UTF-8, and the JIS X 0212 characters of EUC-JP, keep what Shift_JIS lacks
+// (Codes::throughSjis).
 QString ReceivedToText(QByteArrayView bytes);
 
 // Received text of one answer, converted piece by piece. Each line is read with
@@ -40,8 +41,8 @@ public:
     using JisStep = void (*)(QByteArray &line);
 
     QByteArray ToSjis(QByteArrayView lines, JisStep jisStep = nullptr);
-    // The same reading to text: lines read as UTF-8 keep what Shift_JIS lacks
-    // (Codes::throughSjis), the others read exactly as ToSjis gives them.
+    // The same reading to text: what Shift_JIS holds reads exactly as ToSjis
+    // gives it, what it lacks is kept (as ReceivedToText keeps it).
     QString ToText(QByteArrayView lines, JisStep jisStep = nullptr);
 
 private:
@@ -59,7 +60,6 @@ private:
 bool IsKnownCharset(const QByteArray &charset);
 // Bytes in a MIME charset to Shift_JIS; false when the charset is not known.
 bool CharsetToSjis(const QByteArray &charset, QByteArrayView bytes, QByteArray *out);
-// Bytes in a MIME charset to text: as CharsetToSjis reads them, but UTF-8 and
-// the charsets that are not Japanese keep what Shift_JIS lacks
-// (Codes::throughSjis); false when the charset is not known.
+// Bytes in a MIME charset to text: as CharsetToSjis reads them, but what
+// Shift_JIS lacks is kept (Codes::throughSjis); false when the charset is not known.
 bool CharsetToText(const QByteArray &charset, QByteArrayView bytes, QString *out);
