@@ -14,10 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Iso2022JpToSjis(input);
     EucJpToSjis(input);
     Utf8ToSjis(input);
-    // Text for the screen: UTF-8 kept, every other code read as through Shift_JIS.
+    // Text for the screen: what Shift_JIS lacks is kept, the rest reads as through
+    // Shift_JIS. (Where bytes were bad, the marks may fall otherwise.)
     const QString text = ReceivedToText(input);
-    Fuzz::check(GuessInputCode(input) == InputCode::Utf8 || text == Codes::fromSjis(ReceivedToSjis(input)),
-                "only UTF-8 reads otherwise than through Shift_JIS");
+    Fuzz::check(text.contains(u'〓') || Codes::fromSjis(Codes::toSjis(text)) != text
+                    || text == Codes::fromSjis(ReceivedToSjis(input)),
+                "sound text that fits Shift_JIS reads as the trip through Shift_JIS reads");
     ReceivedDecoder().ToText(input);
 
     // The first line names a charset as an encoded-word would, the rest is its text.
