@@ -1,13 +1,12 @@
 // The header listing of a fetched mail fed in arbitrary pieces: each piece is
 // decoded as the mailbox window decodes an arrival (own JIS decoder or not, the
-// converter, the first NUL made a blank) and handed to the listing, which also
-// writes Cc.Txt into a scratch data folder.
+// converter's reading to text, NULs made blanks) and handed to the listing,
+// which also writes Cc.Txt into a scratch data folder.
 #include "FuzzSupport.h"
 
-#include "Codes.h"
 #include "HeaderList.h"
-#include "JisDecoder.h"
 #include "KanjiConverter.h"
+#include "MailText.h"
 #include "ModPOP3.h"
 
 namespace {
@@ -28,13 +27,9 @@ private:
 
 QString decodeArrival(QByteArray chunk, bool ownDecoder)
 {
-    if (ownDecoder)
-        DecodeJis(chunk);
-    SetNkfOption("sm");
-    QByteArray out = NkfConvert(chunk);
-    if (const qsizetype nul = out.indexOf('\0'); nul >= 0)
-        out[nul] = ' ';
-    return Codes::fromSjis(out);
+    ModPOP3::UseOwnDecoder = ownDecoder;
+    ReceivedConverter converter;
+    return MailText::Decode(chunk, converter, true);
 }
 
 } // namespace

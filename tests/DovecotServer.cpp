@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QStandardPaths>
@@ -163,4 +164,18 @@ QString DovecotServer::Log() const
 {
     QFile f(dir_.path() + QStringLiteral("/dovecot.log"));
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QJsonObject ReadReceivedMail(const QByteArray &mail)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("mail")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(mail) != mail.size())
+        return QJsonObject();
+    file.close();
+    QProcess reader;
+    reader.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(OMBRIX_TEST_SCRIPTS "/read_received.py"), file.fileName()});
+    reader.waitForFinished(15000);
+    return QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
 }

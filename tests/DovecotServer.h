@@ -13,6 +13,7 @@
 #include "TestCertificates.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -50,3 +51,7 @@ private:
     QString error_;
     uint uid_ = 0, gid_ = 0;
 };
+
+// What a standard mail reader (Python's email package) shows of a mail as it lies
+// in the Maildir: From, To, Cc, Subject and the body text (tests/read_received.py).
+QJsonObject ReadReceivedMail(const QByteArray &mail);

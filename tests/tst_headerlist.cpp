@@ -215,14 +215,14 @@ private slots:
             << "Content-Type: text/plain;\r\n charset=Shift_JIS\r\n\r\n" + kana
             << u"Content-Type: text/plain;\r\n charset=Shift_JIS\r\n\r\nﾂｱﾃｽ\r\n"_qs << QStringList{u"Content-Type: text/plain;"_qs};
         QTest::newRow("undeclared: recognised as UTF-8 as always")
-            << "Content-Type: text/plain\r\n\r\n" + kana << u"Content-Type: text/plain\r\n\r\n±〓\r\n"_qs
+            << "Content-Type: text/plain\r\n\r\n" + kana << u"Content-Type: text/plain\r\n\r\n±ý\r\n"_qs
             << QStringList{u"Content-Type: text/plain"_qs};
         // 日本 in UTF-8 in the first part; after the closing boundary the declaration no longer holds.
         QTest::newRow("a part declared Shift_JIS between UTF-8 text")
             << "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
                "\xe6\x97\xa5\xe6\x9c\xac\r\n--b\r\nContent-Type: text/plain; charset=Shift_JIS\r\n\r\n" + kana + "--b--\r\n" + kana
             << u"Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
-               u"日本\r\n--b\r\nContent-Type: text/plain; charset=Shift_JIS\r\n\r\nﾂｱﾃｽ\r\n--b--\r\n±〓\r\n"_qs
+               u"日本\r\n--b\r\nContent-Type: text/plain; charset=Shift_JIS\r\n\r\nﾂｱﾃｽ\r\n--b--\r\n±ý\r\n"_qs
             << QStringList{u"Content-Type: multipart/mixed; boundary=b"_qs};
         QTest::newRow("a part declared Shift_JIS in a nested multipart")
             << "Content-Type: multipart/mixed; boundary=\"out\"\r\n\r\n--out\r\nContent-Type: multipart/alternative;"
@@ -230,11 +230,43 @@ private slots:
                + "--in--\r\n--out\r\nContent-Type: text/plain\r\n\r\n" + kana + "--out--\r\n"
             << u"Content-Type: multipart/mixed; boundary=\"out\"\r\n\r\n--out\r\nContent-Type: multipart/alternative;"
                u" boundary=in\r\n\r\n--in\r\nContent-Type: text/plain; charset=cp932\r\n\r\nﾂｱﾃｽ\r\n"
-               u"--in--\r\n--out\r\nContent-Type: text/plain\r\n\r\n±〓\r\n--out--\r\n"_qs
+               u"--in--\r\n--out\r\nContent-Type: text/plain\r\n\r\n±ý\r\n--out--\r\n"_qs
             << QStringList{u"Content-Type: multipart/mixed; boundary=\"out\""_qs};
         QTest::newRow("a NUL in a header line does not cut the header short")
             << (QByteArray("Date: a") + '\0' + "b\r\nTo: t@x.jp\r\n\r\n") << u"Date: a b\r\nTo: t@x.jp\r\n\r\n"_qs
             << QStringList{u"Date: a b"_qs, u"To: t@x.jp"_qs};
+        // André, Mirosław, 絵文字🎅 and HÜNSCHEL: none of them fits Shift_JIS
+        QTest::newRow("encoded-words in any charset keep every character")
+            << QByteArray("From: =?ISO-8859-1?Q?Andr=E9?= Pirard <a@x.be>\r\nTo: =?iso-8859-2?q?Miros=B3aw?= <m@x.pl>\r\n"
+                          "Subject: =?UTF-8?B?57W15paH5a2X8J+OhQ==?=\r\nCc: =?windows-1252?Q?H=DCNSCHEL?= <h@x.de>\r\n\r\n")
+            << u"From: André Pirard <a@x.be>\r\nTo: Mirosław <m@x.pl>\r\nSubject: 絵文字🎅\r\nCc: HÜNSCHEL <h@x.de>\r\n\r\n"_qs
+            << QStringList{u"From: André Pirard <a@x.be>"_qs, u"To: Mirosław <m@x.pl>"_qs, u"Cc: HÜNSCHEL <h@x.de>"_qs,
+                           u"Subject: 絵文字🎅"_qs};
+        QTest::newRow("raw 8-bit UTF-8 header values keep every character")
+            << QByteArray("Subject: \xe7\xb5\xb5\xe6\x96\x87\xe5\xad\x97\xf0\x9f\x8e\x85\r\n"
+                          "From: Za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87 <z@x.pl>\r\n\r\n")
+            << u"Subject: 絵文字🎅\r\nFrom: Zażółć <z@x.pl>\r\n\r\n"_qs
+            << QStringList{u"From: Zażółć <z@x.pl>"_qs, u"Subject: 絵文字🎅"_qs};
+        QTest::newRow("one text part read by its declared charset")
+            << QByteArray("Content-Type: text/plain;\r\n charset=windows-1251\r\n\r\n"
+                          "\xc7\xe4\xf0\xe0\xe2\xf1\xf2\xe2\xf3\xe9\xf2\xe5, \xa1\xa2\r\n")
+            << u"Content-Type: text/plain;\r\n charset=windows-1251\r\n\r\nЗдравствуйте, Ўў\r\n"_qs
+            << QStringList{u"Content-Type: text/plain;"_qs};
+        // 10〜12 😀: the wave dash reads as Shift_JIS has always shown it, the emoji is kept
+        QTest::newRow("declared UTF-8 reads what Shift_JIS holds as it always did")
+            << QByteArray("Content-Type: text/plain; charset=utf-8\r\n\r\n10\xe3\x80\x9c" "12 \xf0\x9f\x98\x80\r\n")
+            << u"Content-Type: text/plain; charset=utf-8\r\n\r\n10～12 😀\r\n"_qs
+            << QStringList{u"Content-Type: text/plain; charset=utf-8"_qs};
+        // ﾃｽﾃｨﾝｸ, whose bytes are also valid UTF-8
+        QTest::newRow("declared Shift_JIS is read as Shift_JIS")
+            << QByteArray("Content-Type: text/plain; charset=Shift_JIS\r\n\r\n\xc3\xbd\xc3\xa8\xdd\xb8\r\n")
+            << u"Content-Type: text/plain; charset=Shift_JIS\r\n\r\nﾃｽﾃｨﾝｸ\r\n"_qs
+            << QStringList{u"Content-Type: text/plain; charset=Shift_JIS"_qs};
+        // テスト in Shift_JIS under an ISO-2022-JP label: recognised, as received text always is
+        QTest::newRow("declared ISO-2022-JP is read as received text")
+            << QByteArray("Content-Type: text/plain; charset=ISO-2022-JP\r\n\r\n\x83" "e\x83X\x83g\r\n")
+            << u"Content-Type: text/plain; charset=ISO-2022-JP\r\n\r\nテスト\r\n"_qs
+            << QStringList{u"Content-Type: text/plain; charset=ISO-2022-JP"_qs};
     }
     void mailTextIsTheSameHoweverCut()
     {

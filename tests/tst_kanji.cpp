@@ -296,6 +296,44 @@ private slots:
         ModPOP3::UseOwnDecoder = false;
     }
 
+    // The screen's reading of received text: what Shift_JIS holds reads as the
+    // converter reads it, what it lacks is kept instead of becoming 〓.
+    void receivedTextKeepsWhatShiftJisLacks_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("UTF-8 emoji") << QByteArray("a\xf0\x9f\x98\x80" "b\r\n") << u"a😀b\r\n"_qs;
+        QTest::newRow("UTF-8 Korean, Polish and Latin") << QByteArray("\xec\x95\x88 Za\xc5\xbc Caf\xc3\xa9\r\n")
+                                                        << u"안 Zaż Café\r\n"_qs;
+        QTest::newRow("UTF-8 wave dash reads as it always did") << QByteArray("10\xe3\x80\x9c" "12\r\n") << u"10～12\r\n"_qs;
+        QTest::newRow("UTF-8 yen sign stays a yen sign") << QByteArray("\xc2\xa5" "100\r\n") << u"¥100\r\n"_qs;
+        QTest::newRow("UTF-8 Japanese") << QByteArray("\xe5\xb1\xb1\xe7\x94\xb0\r\n") << u"山田\r\n"_qs;
+        // こんにちは丂 in EUC-JP: 丂 is JIS X 0212, which Shift_JIS lacks
+        QTest::newRow("EUC-JP keeps a JIS X 0212 character")
+            << QByteArray("\xa4\xb3\xa4\xf3\xa4\xcb\xa4\xc1\xa4\xcf\x8f\xb0\xa1\r\n") << u"こんにちは丂\r\n"_qs;
+        QTest::newRow("encoded-word in EUC-JP keeps a JIS X 0212 character")
+            << QByteArray("Subject: =?EUC-JP?B?u7PFxI+woQ==?=\r\n") << u"Subject: 山田丂\r\n"_qs;
+        QTest::newRow("encoded-word in ISO-8859-2") << QByteArray("To: =?ISO-8859-2?Q?Miros=B3aw?=\r\n")
+                                                    << u"To: Mirosław\r\n"_qs;
+        QTest::newRow("encoded-word in UTF-8 beyond the BMP") << QByteArray("Subject: =?UTF-8?B?8J+OhQ==?=\r\n")
+                                                              << u"Subject: 🎅\r\n"_qs;
+        QTest::newRow("encoded-word in KOI8-R") << QByteArray("Subject: =?koi8-r?B?8NLJ18XU?=\r\n")
+                                                << u"Subject: Привет\r\n"_qs;
+        QTest::newRow("encoded-word in ISO-2022-JP") << QByteArray("Subject: =?ISO-2022-JP?B?GyRCOzNFRBsoQg==?=\r\n")
+                                                     << u"Subject: 山田\r\n"_qs;
+    }
+    void receivedTextKeepsWhatShiftJisLacks()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, shown);
+        QByteArray piece = input;
+        ReceivedConverter converter;
+        QCOMPARE(MailText::Decode(piece, converter, true), shown);
+        // The converter still speaks Shift_JIS: where the text fits it, both read alike.
+        if (Codes::fromSjis(Codes::toSjis(shown)) == shown)
+            QCOMPARE(sm(input), shown);
+    }
+
     void receivedForms()
     {
         QFETCH(QByteArray, input);

@@ -1,6 +1,7 @@
 // The readable view against a real Dovecot server: mails of today's shapes are
 // fetched and read back from the body box; attachments are saved; the switch
 // from the raw text to the readable view stays cheap for a large mail.
+#include "CharsetMails.h"
 #include "DovecotServer.h"
 #include "MailboxFixture.h"
 #include "MimeMails.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonObject>
 #include <QMenu>
 #include <QTest>
 
@@ -62,6 +64,8 @@ private slots:
         QVERIFY2(dovecot->StartError().isEmpty(), qPrintable(dovecot->StartError()));
         int n = 0;
         for (const QByteArray *mail : ShapeMails)
+            dovecot->AddMail(QString::number(++n) + u".m"_qs, *mail);
+        for (const QByteArray *mail : CharsetMails)
             dovecot->AddMail(QString::number(++n) + u".m"_qs, *mail);
         f = std::make_unique<MailboxFixture>("[POP3]\r\nTimeout=20\r\n");
         f->Login(dovecot->HostText(), DovecotServer::User, DovecotServer::Password);
@@ -132,6 +136,47 @@ private slots:
         QCOMPARE(f->window->Mail.hasView, !raw.isEmpty());
         if (!raw.isEmpty())
             QVERIFY2(f->window->Mail.raw.contains(raw), qPrintable(f->window->Mail.raw));
+    }
+
+    // Mails that other programs send in other charsets read as a standard mail reader
+    // reads them, in the body box and in the header list: no character is lost.
+    void charsetMailsReadAsAMailReaderReadsThem_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QByteArray>("mail");
+        int row = int(std::size(ShapeMails));
+        for (const QByteArray *mail : CharsetMails) {
+            const QByteArray subject = mail->mid(mail->indexOf("Message-ID: <") + 13).split('@').first();
+            QTest::newRow(subject.constData()) << ++row << *mail;
+        }
+    }
+    void charsetMailsReadAsAMailReaderReadsThem()
+    {
+        QFETCH(int, row);
+        QFETCH(QByteArray, mail);
+        const QJsonObject read = ReadReceivedMail(mail);
+        QVERIFY(read.contains(u"body"_qs));
+        fetch(row);
+        QVERIFY(f->env.boxes.isEmpty());
+        const QString body = f->Body();
+        QString expected = read[u"body"_qs].toString();
+        expected.replace(u"\n"_qs, u"\r\n"_qs);
+        if (!expected.endsWith(u"\r\n"_qs))
+            expected += u"\r\n"_qs;  // a part's last line end belongs to the boundary line; the view ends every text with one
+        QCOMPARE(afterHeader(body), expected + u".\r\n"_qs);
+        QVERIFY(!body.contains(u'〓'));
+        const QString shownHeader = body.left(body.size() - afterHeader(body).size());
+        for (const QString &name : {u"From"_qs, u"To"_qs, u"Cc"_qs, u"Subject"_qs}) {
+            if (!read.contains(name))
+                continue;
+            const QString line = name + u": "_qs + read[name].toString();
+            QVERIFY2(shownHeader.contains(u"\r\n"_qs + line + u"\r\n"_qs), qPrintable(line));
+            QStringList listed;
+            for (int i = 0; i < f->window->LstHead->count(); ++i)
+                if (f->window->LstHead->item(i)->text().startsWith(name + u':'))
+                    listed << f->window->LstHead->item(i)->text();
+            QCOMPARE(listed, QStringList{line});
+        }
     }
 
     void menuTogglesSourceAndText()

@@ -1,4 +1,5 @@
 // The MIME view on its own: mail bytes in, readable text and attachments out.
+#include "CharsetMails.h"
 #include "HtmlText.h"
 #include "MimeMails.h"
 #include "MimeView.h"
@@ -130,6 +131,8 @@ private slots:
             << QStringList{u"[添付 1] a.png (image/png, 3 B)"_qs};
         QTest::newRow("broken base64: the sound beginning, then the damage line")
             << MimeBrokenBase64 << true << u"ok壊れる前の行\r\n[この先は壊れていて読めません]\r\n"_qs << QStringList();
+        QTest::newRow("a part declared US-ASCII that holds UTF-8 reads as UTF-8")
+            << CharsetAlternativeAsciiButUtf8 << true << u"Grüße aus Kraków 😀\r\n"_qs << QStringList();
     }
     void readableText()
     {
@@ -156,6 +159,43 @@ private slots:
         QVERIFY(!header.isEmpty());
         QCOMPARE(MimeViewApplies(header), applies);
         QCOMPARE(BuildMimeView(mail).readable, applies);
+    }
+
+    // The body of one text part sent as lines is read by its declared charset as it
+    // arrives; everything else is read as received text (an empty answer).
+    void declaredBodyCharsetFromTheHeader_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<QByteArray>("charset");
+        QTest::newRow("8bit KOI8-R") << QByteArray("Content-Type: text/plain; charset=KOI8-R\r\n"
+                                                   "Content-Transfer-Encoding: 8bit\r\n\r\n") << QByteArray("koi8-r");
+        QTest::newRow("no transfer encoding, quoted charset")
+            << QByteArray("Content-Type: text/plain; charset=\"windows-1252\"\r\n\r\n") << QByteArray("windows-1252");
+        QTest::newRow("7bit Shift_JIS") << QByteArray("Content-Type: text/plain; charset=Shift_JIS\r\n"
+                                                      "Content-Transfer-Encoding: 7bit\r\n\r\n") << QByteArray("shift_jis");
+        QTest::newRow("text/html in Big5") << QByteArray("Content-Type: text/html; charset=big5\r\n\r\n") << QByteArray("big5");
+        QTest::newRow("folded parameters") << QByteArray("Content-Type: text/plain;\r\n\tcharset=euc-kr\r\n\r\n")
+                                           << QByteArray("euc-kr");
+        QTest::newRow("ISO-2022-JP: as received text") << wire(MimeIso2022Jp7bit).left(wire(MimeIso2022Jp7bit).indexOf("\r\n\r\n") + 4)
+                                                       << QByteArray();
+        QTest::newRow("US-ASCII") << QByteArray("Content-Type: text/plain; charset=us-ascii\r\n\r\n") << QByteArray();
+        QTest::newRow("no charset") << QByteArray("Content-Type: text/plain\r\n\r\n") << QByteArray();
+        QTest::newRow("no MIME") << QByteArray("Subject: s\r\n\r\n") << QByteArray();
+        QTest::newRow("a charset nobody knows") << QByteArray("Content-Type: text/plain; charset=x-nothing\r\n\r\n")
+                                                << QByteArray();
+        QTest::newRow("UTF-16: its lines are not ASCII") << QByteArray("Content-Type: text/plain; charset=utf-16\r\n\r\n")
+                                                         << QByteArray();
+        QTest::newRow("base64") << QByteArray("Content-Type: text/plain; charset=koi8-r\r\n"
+                                              "Content-Transfer-Encoding: base64\r\n\r\n") << QByteArray();
+        QTest::newRow("multipart") << QByteArray("Content-Type: multipart/mixed; boundary=b; charset=koi8-r\r\n\r\n")
+                                   << QByteArray();
+        QTest::newRow("not text") << QByteArray("Content-Type: application/octet-stream; charset=koi8-r\r\n\r\n")
+                                  << QByteArray();
+    }
+    void declaredBodyCharsetFromTheHeader()
+    {
+        QFETCH(QByteArray, header);
+        QTEST(DeclaredBodyCharset(header), "charset");
     }
 
     // Fed cut in two at every place (the empty line may begin the second piece, or be cut

@@ -3,6 +3,7 @@
 #include "HandOff.h"
 #include "HandOffText.h"
 #include "IniFile.h"
+#include "MailText.h"
 #include "MailboxFixture.h"
 #include "ReplyBuilder.h"
 
@@ -261,6 +262,37 @@ private slots:
         HandOff::WriteMailFile(env.Path(u"Mail.Tmp"_qs), u"X-Mailer2: a\r\n\r\n𠮷野家😀"_qs, u"--\r\nCafé"_qs);
         QVERIFY(env.ReadFile(u"Mail.Tmp"_qs).startsWith("\xEF\xBB\xBFX-Mailer2: a\r\n"));
         QCOMPARE(HandOff::ReadMailFile(env.Path(u"Mail.Tmp"_qs)), u"X-Mailer2: a\r\n\r\n𠮷野家😀\r\n--\r\nCafé"_qs);
+    }
+
+    // A Japanese mail in UTF-8 whose every character Shift_JIS holds (〜 among them,
+    // which it carries as ～) is quoted into a Mail.Tmp in Shift_JIS, as always;
+    // one character it lacks makes the file UTF-8.
+    void replyToUtf8MailWritesShiftJisWhenItFits_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("quoted");
+        QTest::addColumn<bool>("shiftJis");
+        QTest::newRow("Japanese with a wave dash") << QByteArray("10\xe3\x80\x9c" "12\xe6\x99\x82\r\n") << u">10～12時\r\n"_qs
+                                                   << true;
+        QTest::newRow("an emoji") << QByteArray("10\xe3\x80\x9c" "12 \xf0\x9f\x98\x80\r\n") << u">10～12 😀\r\n"_qs
+                                  << false;
+    }
+    void replyToUtf8MailWritesShiftJisWhenItFits()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, quoted);
+        QFETCH(bool, shiftJis);
+        TestEnvironment env;
+        QByteArray answer = "From: a@x.jp\r\n\r\n" + line;
+        ReceivedConverter converter;
+        QString references;
+        const Reply r = BuildReply({u"From: a@x.jp"_qs}, MailText::Decode(answer, converter, false), references, 1);
+        QVERIFY(r.text.contains(quoted));
+        HandOff::WriteMailFile(env.Path(u"Mail.Tmp"_qs), r.text, QString());
+        const QByteArray written = env.ReadFile(u"Mail.Tmp"_qs);
+        QCOMPARE(written.startsWith("\xEF\xBB\xBF"), !shiftJis);
+        if (shiftJis)
+            QVERIFY(written.contains(Sjis(quoted)));
     }
 
     void replyWindowFromTheMailOnScreen()

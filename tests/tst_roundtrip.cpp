@@ -1,6 +1,7 @@
 // The whole round through both real programs and both real servers: a Japanese
 // mail in Dovecot's Maildir is fetched and answered, and the real sending
 // program, as a process of its own, sends the reply to aiosmtpd.
+#include "CharsetMails.h"
 #include "DovecotServer.h"
 #include "FrmHensin.h"
 #include "IniFile.h"
@@ -146,6 +147,30 @@ private slots:
         QVERIFY2(body.startsWith(u"「Sun, 20 Dec 2026 10:00:00 +0900」頃に\r\n"_qs), qPrintable(body));
         QVERIFY(body.contains(u">こんにちは、世界。\r\n"_qs));
         QVERIFY(body.endsWith(u"𠮷野家で😀 Café\r\n\r\n--\r\n山田 太郎\r\n"_qs));
+    }
+
+    // Subject, name and quoted text outside Shift_JIS reach the sent mail whole.
+    void replyToAMailInCharactersShiftJisLacksKeepsThem_data()
+    {
+        QTest::addColumn<QByteArray>("mail");
+        QTest::newRow("raw 8-bit UTF-8") << CharsetReplyEightBit;
+        QTest::newRow("encoded-words") << CharsetReplyWords;
+    }
+    void replyToAMailInCharactersShiftJisLacksKeepsThem()
+    {
+        QFETCH(QByteArray, mail);
+        QJsonObject sent, envelope;
+        QString fetched;
+        replyThroughBothPrograms(mail, &sent, &envelope, &fetched);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(sent[u"Subject"_qs].toString(), u"Re: 안녕 😀 Zażółć"_qs);
+        QCOMPARE(sent[u"To"_qs].toString(), u"Zażółć 안녕 <z@example.pl>"_qs);
+        const QString body = sent[u"body"_qs].toString();
+        QVERIFY2(body.contains(u"「Zażółć 안녕 <z@example.pl>」氏 Wrote ・・・\r\n"_qs), qPrintable(body));
+        QVERIFY2(body.contains(u"\r\n>\r\n>안녕 Привет Zażółć 😀 Café ¡\r\nお返事です。\r\n"_qs), qPrintable(body));
+        QVERIFY(body.endsWith(u"お返事です。\r\n\r\n--\r\n山田 太郎\r\n"_qs));
+        QCOMPARE(envelope[u"rcpt_tos"_qs].toArray().first().toString(), u"z@example.pl"_qs);
     }
 };
 

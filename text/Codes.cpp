@@ -382,6 +382,44 @@ QByteArray encode(const char *code, QStringView text)
     return out;
 }
 
+QString throughSjis(QString text)
+{
+    qsizetype first = 0;
+    while (first < text.size() && text[first].unicode() < 0x80)
+        ++first;
+    if (first == text.size())
+        return text;
+    // What each BMP character reads as after the trip, found once per run: itself for
+    // nearly all that Shift_JIS holds, one of nine others for a few, 0 where it lacks it.
+    constexpr char16_t NotYet = 0xFFFF;
+    thread_local std::vector<char16_t> trip(0x10000, NotYet);
+    QString out;
+    out.reserve(text.size());
+    out.append(QStringView(text).first(first));
+    for (qsizetype i = first; i < text.size();) {
+        qsizetype units = 1;
+        const char32_t c = codePointAt(text, i, &units);
+        char16_t read = 0;  // outside the BMP Shift_JIS holds nothing
+        if (c < 0x80) {
+            read = char16_t(c);
+        } else if (c < 0x10000 && !QChar::isSurrogate(c)) {
+            if (trip[c] == NotYet) {
+                const char16_t one = char16_t(c);
+                const QString back = fromSjis(encode(ShiftJis, QStringView(&one, 1)));
+                const bool held = back.size() == 1 && back[0].unicode() >= 0x80 && (back[0] != QChar(GetaMark) || c == GetaMark);
+                trip[c] = held ? back[0].unicode() : 0;
+            }
+            read = trip[c];
+        }
+        if (read)
+            out.append(QChar(read));
+        else
+            out.append(QStringView(text).sliced(i, units));
+        i += units;
+    }
+    return out;
+}
+
 bool isValidUtf8(QByteArrayView bytes)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());

@@ -38,4 +38,10 @@ inline QByteArray toSjis(QStringView text) { return encode(ShiftJis, text); }
 // or half-width kana.
 bool isSjisCharacter(unsigned char lead, unsigned char trail);
 
+// The text as fromSjis(toSjis(text)) leaves it, except for the characters that
+// Shift_JIS lacks or carries only as an ASCII byte (¥ as "\\"), which are kept
+// as they are. Received text reads so: what Shift_JIS holds looks as it always
+// did (〜 as ～), and nothing else becomes "〓".
+QString throughSjis(QString text);
+
 } // namespace Codes

@@ -117,8 +117,8 @@ void blankControls(QByteArray &sjis)
             c = ' ';
 }
 
-// The Shift_JIS text of a run of adjacent words.
-QByteArray convertRun(const QList<Word> &run)
+// The text of a run of adjacent words, in Shift_JIS or UTF-8.
+QByteArray convertRun(const QList<Word> &run, WordsIn code)
 {
     QByteArray out;
     for (qsizetype i = 0; i < run.size();) {
@@ -127,8 +127,14 @@ QByteArray convertRun(const QList<Word> &run)
         while (j < run.size() && run[j].charset == run[i].charset)
             joined += run[j++].bytes;
         QByteArray sjis;
-        CharsetToSjis(run[i].charset, joined, &sjis);
-        blankControls(sjis);
+        if (code == WordsIn::Utf8) {
+            QString text;
+            CharsetToText(run[i].charset, joined, &text);
+            sjis = text.toUtf8();
+        } else {
+            CharsetToSjis(run[i].charset, joined, &sjis);
+        }
+        blankControls(sjis);  // UTF-8, too, holds no byte below 0x20 but those characters
         out += sjis;
         i = j;
     }
@@ -137,7 +143,7 @@ QByteArray convertRun(const QList<Word> &run)
 
 } // namespace
 
-QByteArray DecodeEncodedWords(const QByteArray &sjis, bool joinAcrossLines, qsizetype *examined)
+QByteArray DecodeEncodedWords(const QByteArray &sjis, bool joinAcrossLines, WordsIn code, qsizetype *examined)
 {
     qsizetype steps = 0;
     const auto opener = [&](qsizetype from) {
@@ -181,7 +187,7 @@ QByteArray DecodeEncodedWords(const QByteArray &sjis, bool joinAcrossLines, qsiz
             run.append(following);
         }
         out += QByteArrayView(sjis).sliced(copied, word.begin - copied);
-        out += convertRun(run);
+        out += convertRun(run, code);
         copied = run.last().end;
         at = opener(copied);
     }
@@ -189,4 +195,11 @@ QByteArray DecodeEncodedWords(const QByteArray &sjis, bool joinAcrossLines, qsiz
     if (examined)
         *examined += steps;
     return out;
+}
+
+QString DecodeEncodedWordsInText(const QString &text, bool joinAcrossLines)
+{
+    if (!text.contains(u"=?"))
+        return text;
+    return QString::fromUtf8(DecodeEncodedWords(text.toUtf8(), joinAcrossLines, WordsIn::Utf8));
 }

@@ -241,6 +241,49 @@ QByteArray ReceivedToSjis(QByteArrayView bytes)
     return toSjisAs(GuessInputCode(bytes), bytes);
 }
 
+namespace {
+
+// EUC-JP to text as EucJpToSjis reads it, but a JIS X 0212 character that
+// Shift_JIS lacks is kept. A 0x8F byte is never part of another character, so
+// the text between two of them reads alone as it reads in the whole.
+QString eucJpToText(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+    const auto inRange = [&](qsizetype k) { return k < bytes.size() && p[k] >= 0xA1 && p[k] <= 0xFE; };
+    QString out;
+    qsizetype start = 0;
+    for (qsizetype at = bytes.indexOf('\x8f'); at >= 0; at = bytes.indexOf('\x8f', at + 1)) {
+        if (!inRange(at + 1) || !inRange(at + 2))
+            continue;
+        out += Codes::fromSjis(EucJpToSjis(bytes.sliced(start, at - start)));
+        out += Codes::throughSjis(Codes::decode("EUC-JP", bytes.sliced(at, 3)));
+        start = at + 3;
+        at += 2;
+    }
+    out += Codes::fromSjis(EucJpToSjis(bytes.sliced(start)));
+    return out;
+}
+
+// Text of one code as the screen reads it: what Shift_JIS holds as toSjisAs gives it.
+QString toTextAs(InputCode code, QByteArrayView bytes)
+{
+    switch (code) {
+    case InputCode::Utf8: return Codes::throughSjis(QString::fromUtf8(bytes));  // valid UTF-8: nothing to mark
+    case InputCode::EucJp: return eucJpToText(bytes);
+    case InputCode::Iso2022Jp: return Codes::fromSjis(Iso2022JpToSjis(bytes));
+    case InputCode::Ascii:
+    case InputCode::ShiftJis: break;
+    }
+    return Codes::fromSjis(bytes);
+}
+
+} // namespace
+
+QString ReceivedToText(QByteArrayView bytes)
+{
+    return toTextAs(GuessInputCode(bytes), bytes);
+}
+
 InputCode ReceivedDecoder::lineCode(QByteArrayView line)
 {
     if (sjisDeclared_ && std::any_of(line.begin(), line.end(), [](char c) { return uchar(c) >= 0x80; }))
@@ -263,40 +306,66 @@ InputCode ReceivedDecoder::lineCode(QByteArrayView line)
     return sjisOrEuc({sjisValid_, sjisDoubleBytes_, sjisHalfKana_}, {eucValid_, eucDoubleBytes_, eucHalfKana_});
 }
 
-QByteArray ReceivedDecoder::ToSjis(QByteArrayView bytes, JisStep jisStep)
+template <typename Group>
+void ReceivedDecoder::eachGroup(QByteArrayView bytes, Group group)
 {
-    // Neighbouring lines read in the same code are converted together.
-    QByteArray out;
-    out.reserve(bytes.size());
     qsizetype groupStart = 0;
     InputCode groupCode = InputCode::Ascii;
-    const auto convertGroup = [&](qsizetype end) {
-        const QByteArrayView group = bytes.sliced(groupStart, end - groupStart);
-        if (groupCode != InputCode::Iso2022Jp || !jisStep) {
-            out += toSjisAs(groupCode, group);
-            return;
-        }
-        for (qsizetype pos = 0; pos < group.size();) {
-            const qsizetype lf = group.indexOf('\n', pos);
-            const qsizetype lineEnd = lf < 0 ? group.size() : lf + 1;
-            QByteArray line = group.sliced(pos, lineEnd - pos).toByteArray();
-            jisStep(line);
-            out += Iso2022JpToSjis(line);
-            pos = lineEnd;
-        }
-    };
     for (qsizetype pos = 0; pos < bytes.size();) {
         const qsizetype lf = bytes.indexOf('\n', pos);
         const qsizetype end = lf < 0 ? bytes.size() : lf + 1;
         const InputCode code = lineCode(bytes.sliced(pos, end - pos));
         if (code != groupCode && pos > groupStart) {
-            convertGroup(pos);
+            group(groupCode, bytes.sliced(groupStart, pos - groupStart));
             groupStart = pos;
         }
         groupCode = code;
         pos = end;
     }
-    convertGroup(bytes.size());
+    group(groupCode, bytes.sliced(groupStart));
+}
+
+namespace {
+
+QByteArray groupToSjis(InputCode code, QByteArrayView group, ReceivedDecoder::JisStep jisStep)
+{
+    if (code != InputCode::Iso2022Jp || !jisStep)
+        return toSjisAs(code, group);
+    QByteArray out;
+    for (qsizetype pos = 0; pos < group.size();) {
+        const qsizetype lf = group.indexOf('\n', pos);
+        const qsizetype lineEnd = lf < 0 ? group.size() : lf + 1;
+        QByteArray line = group.sliced(pos, lineEnd - pos).toByteArray();
+        jisStep(line);
+        out += Iso2022JpToSjis(line);
+        pos = lineEnd;
+    }
+    return out;
+}
+
+} // namespace
+
+QByteArray ReceivedDecoder::ToSjis(QByteArrayView bytes, JisStep jisStep)
+{
+    // Neighbouring lines read in the same code are converted together.
+    QByteArray out;
+    out.reserve(bytes.size());
+    eachGroup(bytes, [&](InputCode code, QByteArrayView group) { out += groupToSjis(code, group, jisStep); });
+    return out;
+}
+
+QString ReceivedDecoder::ToText(QByteArrayView bytes, JisStep jisStep)
+{
+    // One group, the usual case, is returned as it is made: a long mail line is never copied.
+    QString out;
+    eachGroup(bytes, [&](InputCode code, QByteArrayView group) {
+        QString text = code == InputCode::Iso2022Jp && jisStep ? Codes::fromSjis(groupToSjis(code, group, jisStep))
+                                                               : toTextAs(code, group);
+        if (out.isEmpty())
+            out = std::move(text);
+        else
+            out += text;
+    });
     return out;
 }
 
@@ -358,4 +427,21 @@ bool CharsetToSjis(const QByteArray &charset, QByteArrayView bytes, QByteArray *
     case Charset::Unknown: break;
     }
     return false;
+}
+
+bool CharsetToText(const QByteArray &charset, QByteArrayView bytes, QString *out)
+{
+    QByteArray name;
+    switch (charsetNamed(charset, &name)) {
+    case Charset::Utf8: *out = Codes::throughSjis(Codes::decode("UTF-8", bytes)); return true;
+    case Charset::Other: *out = Codes::throughSjis(Codes::decode(name.constData(), bytes)); return true;
+    case Charset::Unknown: return false;
+    case Charset::EucJp: *out = eucJpToText(bytes); return true;
+    case Charset::Iso2022Jp:
+    case Charset::ShiftJis: break;
+    }
+    QByteArray sjis;
+    CharsetToSjis(charset, bytes, &sjis);
+    *out = Codes::fromSjis(sjis);
+    return true;
 }

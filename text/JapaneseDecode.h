@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 enum class InputCode { Ascii, Iso2022Jp, Utf8, ShiftJis, EucJp };
 
@@ -25,6 +26,10 @@ QByteArray Utf8ToSjis(QByteArrayView bytes);
 
 // Any text to Shift_JIS by its recognised code.
 QByteArray ReceivedToSjis(QByteArrayView bytes);
+// Any text to text by its recognised code, reading as ReceivedToSjis does, but
+// UTF-8, and the JIS X 0212 characters of EUC-JP, keep what Shift_JIS lacks
+// (Codes::throughSjis).
+QString ReceivedToText(QByteArrayView bytes);
 
 // Received text of one answer, converted piece by piece. Each line is read with
 // what the lines before it in the same answer showed (the code of the 8-bit
@@ -38,6 +43,9 @@ public:
     using JisStep = void (*)(QByteArray &line);
 
     QByteArray ToSjis(QByteArrayView lines, JisStep jisStep = nullptr);
+    // The same reading to text: what Shift_JIS holds reads exactly as ToSjis
+    // gives it, what it lacks is kept (as ReceivedToText keeps it).
+    QString ToText(QByteArrayView lines, JisStep jisStep = nullptr);
 
     // While declared, the text is Shift_JIS by the mail's own word: a line with
     // 8-bit bytes is read as Shift_JIS (CP932), never recognised, so half-width
@@ -47,6 +55,9 @@ public:
 
 private:
     InputCode lineCode(QByteArrayView line);
+    // Calls `group` for each run of neighbouring lines read in the same code.
+    template <typename Group>
+    void eachGroup(QByteArrayView bytes, Group group);
 
     bool sjisDeclared_ = false;
     bool utf8_ = true;  // every 8-bit line so far was UTF-8
@@ -61,3 +72,6 @@ bool IsKnownCharset(const QByteArray &charset);
 bool IsShiftJisCharset(const QByteArray &charset);
 // Bytes in a MIME charset to Shift_JIS; false when the charset is not known.
 bool CharsetToSjis(const QByteArray &charset, QByteArrayView bytes, QByteArray *out);
+// Bytes in a MIME charset to text: as CharsetToSjis reads them, but what
+// Shift_JIS lacks is kept (Codes::throughSjis); false when the charset is not known.
+bool CharsetToText(const QByteArray &charset, QByteArrayView bytes, QString *out);

@@ -32,6 +32,11 @@ QByteArray ReceivedConverter::Convert(QByteArrayView piece, bool headerLines, Re
     return DecodeEncodedWords(decoder_.ToSjis(piece, jisStep), headerLines);
 }
 
+QString ReceivedConverter::ConvertText(QByteArrayView piece, bool headerLines, ReceivedDecoder::JisStep jisStep)
+{
+    return DecodeEncodedWordsInText(decoder_.ToText(piece, jisStep), headerLines);
+}
+
 QByteArray ReadConverterOutput(QByteArray output)
 {
     output.append('\0');

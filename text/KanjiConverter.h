@@ -13,6 +13,7 @@
 #include "JisEncode.h"
 
 #include <QByteArray>
+#include <QString>
 
 void SetNkfOption(const QByteArray &option);
 QByteArray NkfConvert(QByteArrayView input);
@@ -27,6 +28,9 @@ public:
     QByteArray Convert(QByteArrayView piece, bool headerLines, ReceivedDecoder::JisStep jisStep = nullptr);
     // The text that follows is declared Shift_JIS (ReceivedDecoder::DeclareShiftJis).
     void DeclareShiftJis(bool declared) { decoder_.DeclareShiftJis(declared); }
+    // The same conversion to text, for the screen: what Shift_JIS cannot hold
+    // (UTF-8 text, encoded-words in any charset) is kept; the rest reads as Convert gives it.
+    QString ConvertText(QByteArrayView piece, bool headerLines, ReceivedDecoder::JisStep jisStep = nullptr);
 
 private:
     ReceivedDecoder decoder_;

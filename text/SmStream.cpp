@@ -151,7 +151,7 @@ void SmStream::cut(qsizetype at)
 
 void SmStream::writeDecoded(const QByteArray &sjis)
 {
-    const QByteArray out = DecodeEncodedWords(sjis, true, &examined_);
+    const QByteArray out = DecodeEncodedWords(sjis, true, WordsIn::ShiftJis, &examined_);
     write_(out);
 }
 

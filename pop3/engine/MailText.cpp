@@ -1,6 +1,6 @@
 #include "MailText.h"
 
-#include "Codes.h"
+#include "EncodedWords.h"
 #include "JisDecoder.h"
 #include "MimeView.h"
 #include "ModPOP3.h"
@@ -22,12 +22,12 @@ QString MailText::Decode(QByteArray &piece, ReceivedConverter &converter, bool h
 {
     // The own decoder's Shift_JIS is never taken for another code: it runs on the
     // lines the converter reads as ISO-2022-JP, inside the conversion.
-    QByteArray out = converter.Convert(piece, headerLines, ModPOP3::UseOwnDecoder ? &DecodeJis : nullptr);
+    QString out = converter.ConvertText(piece, headerLines, ModPOP3::UseOwnDecoder ? &DecodeJis : nullptr);
     if (ModPOP3::UseOwnDecoder)
         DecodeJis(piece);  // the caller's piece as the own decoder leaves it
-    if (out.contains('\0'))  // the search is much quicker than the replace's loop over every byte
-        out.replace('\0', ' ');
-    return Codes::fromSjis(out);
+    if (out.contains(QChar(0)))  // the search is much quicker than the replace's loop over every character
+        out.replace(QChar(0), u' ');
+    return out;
 }
 
 void MailText::Begin()
@@ -39,8 +39,10 @@ void MailText::Begin()
     headerBlock_ = true;
     active_ = true;
     blockHeader_.clear();
+    blockTooLong_ = false;
     boundaries_.clear();
     partHeader_ = false;
+    bodyCharset_.clear();
 }
 
 void MailText::Add(QByteArrayView data)
@@ -116,11 +118,21 @@ void MailText::keepHeaderLine(QByteArrayView line)
 {
     if (blockHeader_.size() + line.size() <= MaxHeldHeader)
         blockHeader_ += line;
+    else
+        blockTooLong_ = true;
 }
 
 void MailText::declare()
 {
-    const DeclaredContent declared = ReadDeclaredContent(std::exchange(blockHeader_, QByteArray()));
+    // A header block too long to hold declares nothing: its text is recognised
+    // as received text, as it is shown.
+    const QByteArray block = std::exchange(blockHeader_, QByteArray());
+    if (std::exchange(blockTooLong_, false))
+        return;
+    // The mail's own header: a mail of one text part sent as lines is read by its charset.
+    if (!partHeader_)
+        bodyCharset_ = DeclaredBodyCharset(block);
+    const DeclaredContent declared = ReadDeclaredContent(block);
     converter_.DeclareShiftJis(IsShiftJisCharset(declared.charset));
     const QByteArray boundary = "--" + declared.boundary;
     if (!declared.boundary.isEmpty() && boundaries_.size() < MaxBoundaries && !boundaries_.contains(boundary))
@@ -164,8 +176,8 @@ void MailText::body(QByteArrayView lines)
             if (isEmptyLine(line)) {
                 showBody(lines.sliced(shown, end - shown));
                 shown = end;
-                partHeader_ = false;
                 declare();
+                partHeader_ = false;
             }
         } else if (isBoundaryLine(line, &closing)) {
             showBody(lines.sliced(shown, pos - shown));
@@ -173,6 +185,7 @@ void MailText::body(QByteArrayView lines)
             converter_.DeclareShiftJis(false);
             partHeader_ = !closing;
             blockHeader_.clear();
+            blockTooLong_ = false;
         }
         pos = end;
     }
@@ -183,6 +196,15 @@ void MailText::showBody(QByteArrayView lines)
 {
     if (lines.isEmpty())
         return;
+    QString text;
+    if (!bodyCharset_.isEmpty() && CharsetToText(bodyCharset_, lines, &text)) {
+        // Encoded-words read as in any received text.
+        text = DecodeEncodedWordsInText(text, false);
+        if (text.contains(QChar(0)))
+            text.replace(QChar(0), u' ');
+        sink_->AppendBody(text);
+        return;
+    }
     QByteArray piece = lines.toByteArray();
     sink_->AppendBody(Decode(piece, converter_, false));
 }

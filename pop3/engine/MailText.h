@@ -10,10 +10,12 @@
 // line, an error or a closed session) closes the header block: what is held is
 // shown, and a header line still pending is listed for its own mail.
 //
-// A text declared Shift_JIS, the body of a mail of one text part or a text part
-// of a multipart mail, is read as Shift_JIS: the header block of the mail and
-// those of its parts (found by the boundaries the mail declares) say which
-// lines are.
+// Text reaches the screen as text: what Shift_JIS cannot hold is kept. The body
+// of a mail that is one text part in a declared charset (DeclaredBodyCharset)
+// is read by that charset. A text declared Shift_JIS, the body of a mail of one
+// text part or a text part of a multipart mail, is read as Shift_JIS: the
+// header block of the mail and those of its parts (found by the boundaries the
+// mail declares) say which lines are. Any other text is recognised as received text.
 #pragma once
 
 #include "KanjiConverter.h"
@@ -43,7 +45,7 @@ public:
     // The text of the header block as the body box got it, since Begin.
     const QString &ShownHeader() const { return shownHeader_; }
 
-    // One piece of received text to text through the converter; when POP3.Ini
+    // One piece of received text to text as the converter reads it; when POP3.Ini
     // asks for the own JIS decoder, it runs first on each ISO-2022-JP line, and
     // the piece is left as it made it. NULs become blanks: a NUL would stop the
     // header walk at a place that depends on the cut.
@@ -68,6 +70,8 @@ private:
     bool headerBlock_ = false;
     bool active_ = false;
     QByteArray blockHeader_;       // the header block being read, as far as it is kept
+    bool blockTooLong_ = false;    // that block did not fit: it declares nothing
     QList<QByteArray> boundaries_;  // "--" and each boundary the mail declared
     bool partHeader_ = false;      // the lines are the header block of a part
+    QByteArray bodyCharset_;       // empty: the body is read as received text
 };

@@ -76,13 +76,13 @@ QString textOf(const QByteArray &bytes, const QByteArray &declared)
     if (charset.isEmpty() || charset == "us-ascii" || charset == "ascii") {
         if (isAscii(bytes))
             return QString::fromLatin1(bytes);
-        return Codes::fromSjis(ReceivedToSjis(bytes));  // undeclared 8-bit text, recognised as always
+        return ReceivedToText(bytes);  // undeclared 8-bit text, recognised as always
     }
     if (charset == "utf-8" || charset == "utf8")
         return Codes::decode("UTF-8", bytes);
     GMimeFilter *filter = g_mime_filter_charset_new(charset.constData(), "UTF-8");
     if (!filter)
-        return Codes::fromSjis(ReceivedToSjis(bytes));  // a charset nobody knows
+        return ReceivedToText(bytes);  // a charset nobody knows
     GPtr<GMimeStream> mem(g_mime_stream_mem_new());
     GPtr<GMimeStream> filtered(g_mime_stream_filter_new(mem.get()));
     g_mime_stream_filter_add(GMIME_STREAM_FILTER(filtered.get()), filter);
@@ -352,6 +352,39 @@ DeclaredContent ReadDeclaredContent(const QByteArray &headerBlock)
         declared = DeclaredContent();  // nothing declared: the text is recognised as always
     }
     return declared;
+}
+
+QByteArray DeclaredBodyCharset(const QByteArray &headerBlock)
+{
+    try {
+        GPtr<GMimeMessage> message = parseMessage(headerBlock);
+        GMimeObject *root = message ? g_mime_message_get_mime_part(message.get()) : nullptr;
+        if (!root || !GMIME_IS_PART(root))
+            return QByteArray();
+        GMimeContentType *type = g_mime_object_get_content_type(root);
+        if (!type || !g_mime_content_type_is_type(type, "text", "*"))
+            return QByteArray();
+        switch (g_mime_part_get_content_encoding(GMIME_PART(root))) {
+        case GMIME_CONTENT_ENCODING_DEFAULT:
+        case GMIME_CONTENT_ENCODING_7BIT:
+        case GMIME_CONTENT_ENCODING_8BIT:
+        case GMIME_CONTENT_ENCODING_BINARY: break;
+        default: return QByteArray();
+        }
+        QByteArray charset = QByteArray(g_mime_content_type_get_parameter(type, "charset")).trimmed().toLower();
+        if (const qsizetype star = charset.indexOf('*'); star >= 0)
+            charset.truncate(star);  // RFC 2231 language suffix
+        if (charset.isEmpty() || charset == "us-ascii" || charset == "ascii" || charset.startsWith("iso-2022-jp")
+            || charset == "csiso2022jp" || !IsKnownCharset(charset))
+            return QByteArray();
+        // The body comes cut at its line ends: a charset that writes them otherwise cannot be read so.
+        QString lineEnd;
+        if (!CharsetToText(charset, "a\r\n", &lineEnd) || lineEnd != u"a\r\n")
+            return QByteArray();
+        return charset;
+    } catch (const std::exception &) {
+        return QByteArray();
+    }
 }
 
 MimeView BuildMimeView(const QByteArray &mail)

@@ -6,8 +6,9 @@
 // text to read and the list of attached parts with their decoded bytes. Text
 // parts are converted from their declared charset: the Japanese codes through
 // the program's own converter, every other one through GMime's charset
-// conversion; an undeclared 8-bit part is recognised as received text always
-// is. Broken input (bad base64, a missing closing boundary) gives what could
+// conversion; an undeclared 8-bit part (or one in a charset nobody knows, or
+// US-ASCII with 8-bit bytes) is recognised as received text always is, UTF-8
+// first. Broken input (bad base64, a missing closing boundary) gives what could
 // be read and a line saying that the rest is damaged; nothing throws.
 #pragma once
 
@@ -38,6 +39,12 @@ MimeView BuildMimeView(const QByteArray &mail);
 // Whether BuildMimeView can give a mail with this header block a readable view, decided
 // from the header alone: `headerBlock` is the mail up to and with its first empty line.
 bool MimeViewApplies(const QByteArray &headerBlock);
+// The charset by which the body of a mail with this header block is read as it
+// arrives: the declared one (lower case) when the mail is one text part sent as
+// lines (7bit, 8bit, binary or no transfer encoding). Empty where the body is
+// read as received text always is: no charset, US-ASCII, ISO-2022-JP, a charset
+// nobody knows or one whose lines are not ASCII-based (UTF-16).
+QByteArray DeclaredBodyCharset(const QByteArray &headerBlock);
 
 // What a header block, of a mail or of one of its parts, declares of the content
 // after it: the charset of a text type, the boundary of a multipart type

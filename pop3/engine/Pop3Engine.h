@@ -70,7 +70,7 @@ public:
     public:
         virtual void AppendBody(const QString &text) = 0;
         virtual void BodyCaretToEnd() = 0;
-        // The received text converted to Shift_JIS (and its header lines listed).
+        // The received text decoded for the screen (and its header lines listed).
         virtual QString DecodeReceived(QByteArray &chunk) = 0;
         // The lines of one chunk of a LIST listing.
         virtual void FillMailList(const QString &chunk) = 0;
