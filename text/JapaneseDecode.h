@@ -36,6 +36,12 @@ public:
     using JisStep = void (*)(QByteArray &line);
 
     QByteArray ToSjis(QByteArrayView lines, JisStep jisStep = nullptr);
+    // The code ToSjis would read `line` in next, the lines so far as they are.
+    InputCode NextLineCode(QByteArrayView line) const
+    {
+        ReceivedDecoder copy = *this;
+        return copy.lineCode(line);
+    }
 
 private:
     InputCode lineCode(QByteArrayView line);

@@ -25,6 +25,8 @@ class ReceivedConverter {
 public:
     // `jisStep` runs on each ISO-2022-JP line first (the own JIS decoder).
     QByteArray Convert(QByteArrayView piece, bool headerLines, ReceivedDecoder::JisStep jisStep = nullptr);
+    // The code the next line would be read in.
+    InputCode NextLineCode(QByteArrayView line) const { return decoder_.NextLineCode(line); }
 
 private:
     ReceivedDecoder decoder_;
