@@ -345,7 +345,8 @@ private slots:
             reader.Feed("+OK\r\n");
             QByteArray data;
             bool ended = false;
-            for (const QByteArray &p : {line.left(cut), line.mid(cut), QByteArray(".\r\n")})
+            // Once the line goes on in pieces, every byte of it that came goes on at once.
+            for (const QByteArray &p : {line.left(cut), line.mid(cut, 1), line.mid(cut + 1), QByteArray(".\r\n")}) {
                 for (const Piece &piece : reader.Feed(p)) {
                     QVERIFY(!ended);
                     if (piece.kind == Piece::End)
@@ -353,6 +354,8 @@ private slots:
                     else
                         data += piece.bytes;
                 }
+                QCOMPARE(reader.Buffered(), 0);
+            }
             QVERIFY(ended);
             QTEST(data, "data");
         }

@@ -69,7 +69,8 @@ QList<Pop3AnswerReader::Piece> Pop3AnswerReader::Feed(QByteArrayView bytes)
             break;
         }
         if (took == LineBuffer::Take::NeedMore) {
-            if (inAnswer_ && lines_.Buffered() >= StreamLineFrom)
+            // Once a line goes on in pieces, all of it that came goes on: how it was cut does not matter.
+            if (inAnswer_ && lines_.Buffered() > 0 && (lineSoFar_ > 0 || lines_.Buffered() >= StreamLineFrom))
                 takeRestOfLine(data);
             break;
         }
