@@ -2,6 +2,7 @@
 // shown cut, with a marker that says how many of its bytes were left out; the
 // rest of it is dropped as it comes, so a huge line costs bounded memory and
 // the window goes on answering while it arrives.
+#include "DesktopPing.h"
 #include "FrmHensin.h"
 #include "MailboxFixture.h"
 
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QTest>
 #include <QTimer>
+
+#include <optional>
 
 namespace {
 
@@ -161,7 +164,8 @@ private slots:
         QVERIFY(replyText(f.window.get()).contains(marker(2 * MiB + 1)));
     }
 
-    // One line of 50 MiB, written by the server a piece at a time as the client reads.
+    // One line of 50 MiB, written by the server a piece at a time as the client
+    // reads. On an X display the desktop pings the window all the while.
     void hugeLineIsShownCutWithinBoundedMemoryAndTheWindowAnswers()
     {
         constexpr qint64 size = 50 * MiB;
@@ -184,6 +188,9 @@ private slots:
         QObject::connect(&tick, &QTimer::timeout, [&] {
             longestGap = std::max(longestGap, sinceTick.restart());
         });
+        std::optional<DesktopPing> ping;
+        if (QGuiApplication::platformName() == u"xcb")
+            ping.emplace(quint32(f.window->winId()), 100);
         resetPeak();
         const qint64 before = peakKiB();
         QElapsedTimer t;
@@ -194,6 +201,13 @@ private slots:
         QTest::qWait(300);  // the box lays out and paints what the fetch left
         longestGap = std::max(longestGap, sinceTick.elapsed());
         tick.stop();
+        if (ping) {
+            ping->Stop();
+            qInfo("desktop pings answered %d, longest wait %lld ms", ping->Answered(), ping->LongestWaitMs());
+            QVERIFY(ping->Connected());
+            QVERIFY(ping->Answered() >= 3);
+            QVERIFY2(ping->LongestWaitMs() < 1000 * SanitizerFactor, qPrintable(QString::number(ping->LongestWaitMs())));
+        }
         const qint64 usedKiB = peakKiB() - before;
         qInfo("fetch %lld ms, peak %lld KiB above rest, longest gap %lld ms", qlonglong(t.elapsed()), usedKiB, longestGap);
         QCOMPARE(f.server.Failure(), QString());
