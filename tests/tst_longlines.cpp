@@ -138,9 +138,14 @@ private slots:
         const QString reply = replyText(f.window.get());
         for (QStringView line : QStringView(shown).split(u"\r\n"_qs, Qt::SkipEmptyParts))
             QVERIFY2(reply.contains(u"\r\n>"_qs + line.toString() + u"\r\n"_qs), qPrintable(reply.right(120)));
+        // The copy is made when another program asks for it: that must not hold the window.
         f.window->EdtBun->selectAll();
         f.window->EdtBun->copy();
-        QVERIFY(QApplication::clipboard()->text().replace(u"\n"_qs, u"\r\n"_qs) == expected);
+        QElapsedTimer t;
+        t.start();
+        QString copied = QApplication::clipboard()->text();
+        QVERIFY2(t.elapsed() < 1000 * SanitizerFactor, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(copied.replace(u"\n"_qs, u"\r\n"_qs) == expected);
     }
 
     // A base64 text part whose decoded text holds a line too long to show: the
@@ -215,7 +220,7 @@ private slots:
         const QString body = f.Body();
         const QString cut = u"0123456789abcdef"_qs.repeated(MiB / 16) + u"…（以下 %1 バイト省略）\r\n"_qs.arg(size - MiB);
         QVERIFY(body.endsWith(u"before\r\n"_qs + cut + u"after\r\n.\r\n"_qs));
-        QVERIFY2(usedKiB < 3 * size / 1024 && usedKiB < 512 * 1024, qPrintable(QString::number(usedKiB)));
+        QVERIFY2(usedKiB < 3 * size / 1024 * SanitizerFactor && usedKiB < 512 * 1024 * SanitizerFactor, qPrintable(QString::number(usedKiB)));
         QVERIFY2(longestGap < 1000 * SanitizerFactor, qPrintable(QString::number(longestGap)));
     }
 };
