@@ -148,6 +148,21 @@ private slots:
         QVERIFY(copied.replace(u"\n"_qs, u"\r\n"_qs) == expected);
     }
 
+    // A header line too long to show is cut like any other; the header list
+    // reads what was kept, and the header lines after it as always.
+    void longHeaderLineIsCut()
+    {
+        MailboxFixture f;
+        fetch(f, "Subject: " + repeated("a", 2 * MiB) + "\r\nTo: t@x.jp\r\n\r\nbody\r\n");
+        QCOMPARE(f.server.Failure(), QString());
+        const QString subject = u"Subject: "_qs + u"a"_qs.repeated(MiB - 9) + marker(MiB + 9);
+        QVERIFY(f.Body() == u"+OK\r\n"_qs + subject + u"\r\nTo: t@x.jp\r\n\r\nbody\r\n.\r\n"_qs);
+        QStringList headers;
+        for (int i = 0; i < f.window->LstHead->count(); ++i)
+            headers << f.window->LstHead->item(i)->text();
+        QVERIFY2(headers == (QStringList{subject, u"To: t@x.jp"_qs}), qPrintable(QString::number(headers.size())));
+    }
+
     // A base64 text part whose decoded text holds a line too long to show: the
     // readable view cuts it by the same rule.
     void longDecodedLineInTheReadableViewIsCut()
