@@ -4,7 +4,8 @@
 //                        to the end of the fetch, beside `curl pop3://` with
 //                        `| nkf -sm` (the goal) and without it (an aim: curl
 //                        shows nothing); peak memory above rest beside it;
-//                        the 10 MiB one again over POP3S beside `curl pop3s://`
+//                        the 10 MiB one again over POP3S beside `curl pop3s://`;
+//                        a mail of one 50 MiB line (shown cut at 1 MiB) likewise
 //   mail list 5,000 and 20,000 mails: the list button beside curl's LIST
 //   send 1 MiB           Japanese body to aiosmtpd: the send button to "送信完了",
 //                        beside `nkf -j | curl smtp://`
@@ -67,6 +68,13 @@ QByteArray jisMail(qsizetype size)
     jisLine.replace("\r\n", "\n");
     const QByteArray header = MailA.left(MailA.indexOf("\n\n") + 2);
     return header + repeatTo(jisLine, size - header.size());
+}
+
+// A mail whose body is one line of `size` bytes of ASCII text, then a short line.
+QByteArray oneLineMail(qsizetype size)
+{
+    const QByteArray header = MailA.left(MailA.indexOf("\n\n") + 2);
+    return header + repeatTo("0123456789abcdef", size) + "\nafter\n";
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -145,7 +153,8 @@ struct FetchFigure {
     double ms = 0, aboveRestMiB = 0;
 };
 
-FetchFigure fetchInChild(const QString &host, int row, qsizetype mailSize, bool tls = false)
+// `shown`: the body box's length at least (half the mail when not given).
+FetchFigure fetchInChild(const QString &host, int row, qsizetype mailSize, bool tls = false, qsizetype shown = -1)
 {
     QStringList arguments{QStringLiteral("--fetch"), host, QString::number(row)};
     if (tls)
@@ -157,7 +166,7 @@ FetchFigure fetchInChild(const QString &host, int row, qsizetype mailSize, bool 
     for (const QByteArray &line : run.output.split('\n'))  // a wrapper's own lines stand around ours
         if (line.count(' ') == 4)
             f = line.trimmed().split(' ');
-    if (run.status != 0 || f.size() != 5 || f[4].toInt() != 0 || f[3].toLongLong() < mailSize / 2)
+    if (run.status != 0 || f.size() != 5 || f[4].toInt() != 0 || f[3].toLongLong() < (shown < 0 ? mailSize / 2 : shown))
         qFatal("the fetch failed: %s", run.output.constData());
     return {f[0].toDouble(), f[2].toDouble() - f[1].toDouble()};
 }
@@ -180,6 +189,28 @@ void tlsFetchRows(RatioTable &table, int runs, qsizetype size)
     const QString what = QStringLiteral("fetch %1 MiB over POP3S").arg(double(size) / MiB);
     table.Add(what + QStringLiteral(" vs curl pop3s | nkf -sm"), medians[0], medians[1], 1.0);
     table.AddAim(what + QStringLiteral(" vs curl pop3s"), medians[0], medians[2], 3.0);
+}
+
+// A mail of one 50 MiB line: the box shows its first MiB, and the rest costs no memory.
+void oneLineFetchRows(RatioTable &table, int runs)
+{
+    DovecotServer dovecot;
+    if (!dovecot.StartError().isEmpty())
+        qFatal("%s", qPrintable(dovecot.StartError()));
+    const qsizetype size = 50 * MiB;
+    dovecot.AddMail(QStringLiteral("1.mail"), oneLineMail(size));
+    std::vector<double> above;
+    const auto medians = interleaved(runs, {
+        [&] { const FetchFigure f = fetchInChild(dovecot.HostText(), 1, size, false, MiB); above.push_back(f.aboveRestMiB); return f.ms; },
+        [&] { return checkedShell(curlPop3(dovecot, QStringLiteral("1")) + QStringLiteral(" | nkf -sm >/dev/null")); },
+        [&] { return checkedShell(curlPop3(dovecot, QStringLiteral("1")) + QStringLiteral(" >/dev/null")); },
+    });
+    const QString what = QStringLiteral("fetch 50 MiB one line");
+    table.Add(what + QStringLiteral(" vs curl | nkf -sm"), medians[0], medians[1], 1.0);
+    table.AddAim(what + QStringLiteral(" vs curl"), medians[0], medians[2], 3.0);
+    const double memory = Median(above);
+    table.AddValue(what + QStringLiteral(" peak memory above rest"), memory / 50, 3.0,
+                   QStringLiteral("%1 MiB = x the mail").arg(memory, 0, 'f', 1));
 }
 
 void fetchRows(RatioTable &table, int runs, const QTemporaryDir &)
@@ -212,6 +243,7 @@ void fetchRows(RatioTable &table, int runs, const QTemporaryDir &)
             table.AddValueAim(what + QStringLiteral(" peak memory above rest"), memory / mib, 3.0, note);
     }
     tlsFetchRows(table, runs, sizes[1]);
+    oneLineFetchRows(table, runs);
 }
 
 void listRows(RatioTable &table, int runs)
@@ -348,9 +380,12 @@ int main(int argc, char *argv[])
                 runs, QThread::idealThreadCount());
     std::fflush(stdout);
     RatioTable table;
-    const QByteArray only = qgetenv("BENCH_ONLY");  // fetch, list, send or convert: one group alone
+    // fetch, list, send or convert: one group alone; oneline: the one-line fetch of the fetch group alone
+    const QByteArray only = qgetenv("BENCH_ONLY");
     if (only.isEmpty() || only == "fetch")
         fetchRows(table, runs, dir);
+    if (only == "oneline")
+        oneLineFetchRows(table, runs);
     if (only.isEmpty() || only == "list")
         listRows(table, runs);
     if (only.isEmpty() || only == "send")

@@ -38,7 +38,9 @@ Outcome read(const QList<QByteArrayView> &bytes, const Limits &limits, bool mult
                 answerData = 0;
                 break;
             case Pop3AnswerReader::Piece::Data:
-                Fuzz::check(!got.bytes.isEmpty() && got.bytes.endsWith('\n'), "data comes in whole lines");
+                // A line past StreamLineFrom goes on as it comes; the reader then holds nothing of it.
+                Fuzz::check(!got.bytes.isEmpty() && (got.bytes.endsWith('\n') || reader.Buffered() == 0),
+                            "data comes in whole lines, or as far as a long line came");
                 answerData += got.bytes.size();
                 Fuzz::check(answerData <= limits.answer, "a multi-line answer stays within its limit");
                 break;

@@ -26,6 +26,13 @@ LineBuffer::Take LineBuffer::TakeLine(QByteArrayView *line)
     return Take::Line;
 }
 
+QByteArrayView LineBuffer::TakeRest()
+{
+    const QByteArrayView rest = QByteArrayView(buffer_).sliced(start_);
+    start_ = scan_ = buffer_.size();
+    return rest;
+}
+
 void LineBuffer::Clear()
 {
     buffer_.clear();

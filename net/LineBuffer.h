@@ -21,6 +21,9 @@ public:
     void Append(QByteArrayView bytes);
     // The next whole line, LF included. The view stays valid until the next Append or Clear.
     Take TakeLine(QByteArrayView *line);
+    // The bytes of the unfinished line taken in so far, handed out now; the
+    // line goes on with the next Append. Valid like a line of TakeLine.
+    QByteArrayView TakeRest();
     // The bytes taken in but not yet handed out as a line.
     qsizetype Buffered() const { return buffer_.size() - start_; }
     // The limit applies from the next line on (a longer line in progress is measured against it too).

@@ -297,6 +297,7 @@ private slots:
 
     // A long line in small pieces: each byte is looked at once, and the line is
     // not copied again at each piece (quadratic work would take minutes here).
+    // The line is handed on as it grows, so the reader never holds much of it.
     void longLineInSmallPiecesIsLinear()
     {
         const QByteArray piece(4096, 'a');
@@ -306,14 +307,64 @@ private slots:
         QElapsedTimer t;
         t.start();
         QCOMPARE(reader.Feed("+OK\r\n").size(), 1);
-        for (int i = 0; i < pieces - 1; ++i)
-            QVERIFY(reader.Feed(piece).isEmpty());
-        QCOMPARE(reader.Buffered(), qsizetype(pieces - 1) * piece.size());
+        qsizetype handedOn = 0;
+        for (int i = 0; i < pieces - 1; ++i) {
+            for (const Piece &p : reader.Feed(piece)) {
+                QCOMPARE(p.kind, Piece::Data);
+                handedOn += p.bytes.size();
+            }
+            QVERIFY(reader.Buffered() < Pop3AnswerReader::StreamLineFrom);
+        }
         const QList<Piece> last = reader.Feed("\r\n.\r\n");
         QVERIFY2(t.elapsed() < 3000 * SanitizerFactor, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(last.size(), 2);
-        QCOMPARE(last[0].bytes.size(), qsizetype(pieces - 1) * piece.size() + 2);
+        QCOMPARE(handedOn + last[0].bytes.size(), qsizetype(pieces - 1) * piece.size() + 2);
         QCOMPARE(reader.Buffered(), 0);
+    }
+
+    // A line handed on before its end keeps its byte-stuffing rule at its start
+    // only, and its rest is never taken for the "." line; the mail line limit
+    // counts the whole line.
+    void longLineHandedOnInPieces_data()
+    {
+        QTest::addColumn<QByteArray>("line");   // the mail line as sent, line end included
+        QTest::addColumn<QByteArray>("data");   // as the reader hands it on
+        const QByteArray big(Pop3AnswerReader::StreamLineFrom + 10, 'a');
+        QTest::newRow("plain") << big + "\r\n" << big + "\r\n";
+        QTest::newRow("stuffed") << "." + big + "\r\n" << big + "\r\n";
+        QTest::newRow("ending like the dot line") << big + ".\r\n" << big + ".\r\n";
+        QTest::newRow("a dot after the cut") << big + "..x\r\n" << big + "..x\r\n";
+    }
+    void longLineHandedOnInPieces()
+    {
+        QFETCH(QByteArray, line);
+        const qsizetype cuts[] = {Pop3AnswerReader::StreamLineFrom + 10, Pop3AnswerReader::StreamLineFrom + 11};
+        for (qsizetype cut : cuts) {
+            Pop3AnswerReader reader;
+            reader.ExpectMultiLine(true);
+            reader.Feed("+OK\r\n");
+            QByteArray data;
+            bool ended = false;
+            // Once the line goes on in pieces, every byte of it that came goes on at once.
+            for (const QByteArray &p : {line.left(cut), line.mid(cut, 1), line.mid(cut + 1), QByteArray(".\r\n")}) {
+                for (const Piece &piece : reader.Feed(p)) {
+                    QVERIFY(!ended);
+                    if (piece.kind == Piece::End)
+                        ended = true;
+                    else
+                        data += piece.bytes;
+                }
+                QCOMPARE(reader.Buffered(), 0);
+            }
+            QVERIFY(ended);
+            QTEST(data, "data");
+        }
+        Pop3AnswerReader limited(64, Pop3AnswerReader::StreamLineFrom + 100);
+        limited.ExpectMultiLine(true);
+        limited.Feed("+OK\r\n" + QByteArray(Pop3AnswerReader::StreamLineFrom + 50, 'a'));
+        QVERIFY(!limited.Failed());
+        limited.Feed(QByteArray(60, 'a'));
+        QVERIFY2(limited.Failure().contains(u"行が長すぎます"_qs), qPrintable(limited.Failure()));
     }
 
     // Inputs made of the pieces the protocols are made of, in random order and

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -218,6 +219,19 @@ private slots:
         box.paste();
         QCOMPARE(box.Text(), u"10\u00A0km\r\n5\u00A0m"_qs);
         QCOMPARE(box.Length(), box.Text().size());
+    }
+
+    // A copy is the selection as plain text, lines inside a block and between
+    // blocks alike ending in line feeds, no-break spaces as they stand.
+    void copyIsThePlainSelection()
+    {
+        MultiLineBox box;
+        box.SetText(numberedLines(100) + u"10\u00A0km"_qs);
+        box.selectAll();
+        box.copy();
+        const QMimeData *copied = QApplication::clipboard()->mimeData();
+        QCOMPARE(copied->formats(), QStringList{u"text/plain"_qs});
+        QCOMPARE(copied->text(), numberedLines(100, u"\n"_qs) + u"10\u00A0km"_qs);
     }
 
     // What a screen reader gets is the box's text with plain line feeds, for

@@ -53,6 +53,13 @@ public:
     // bytes are read as ever.
     void DeclareShiftJis(bool declared) { sjisDeclared_ = declared; }
 
+    // The code ToSjis would read `line` in next, the lines so far as they are.
+    InputCode NextLineCode(QByteArrayView line) const
+    {
+        ReceivedDecoder copy = *this;
+        return copy.lineCode(line);
+    }
+
 private:
     InputCode lineCode(QByteArrayView line);
     // Calls `group` for each run of neighbouring lines read in the same code.

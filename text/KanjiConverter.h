@@ -31,6 +31,8 @@ public:
     // The same conversion to text, for the screen: what Shift_JIS cannot hold
     // (UTF-8 text, encoded-words in any charset) is kept; the rest reads as Convert gives it.
     QString ConvertText(QByteArrayView piece, bool headerLines, ReceivedDecoder::JisStep jisStep = nullptr);
+    // The code the next line would be read in.
+    InputCode NextLineCode(QByteArrayView line) const { return decoder_.NextLineCode(line); }
 
 private:
     ReceivedDecoder decoder_;

@@ -220,6 +220,21 @@ void MultiLineBox::insertFromMimeData(const QMimeData *source)
     InsertTyped(source->text());
 }
 
+QMimeData *MultiLineBox::createMimeDataFromSelection() const
+{
+    // The widget's own also offers HTML and Markdown, all made from the whole
+    // selection at the first request: seconds with the window held for a line
+    // of a mebibyte. The text as shown, no-break spaces and all.
+    flushAppends();
+    QString text = textCursor().selectedText();
+    for (QChar &c : text)
+        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u'\n';
+    auto *data = new QMimeData;
+    data->setText(text);
+    return data;
+}
+
 void MultiLineBox::InsertTyped(const QString &text)
 {
     flushAppends();

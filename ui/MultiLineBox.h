@@ -15,6 +15,9 @@
 // before anything reads or replaces the text or the user types or pastes, so
 // the text read back is always exact.
 //
+// A copy (or a drag) takes the selection as plain text only, line ends as
+// line feeds.
+//
 // Tab and Shift+Tab move the focus on, as in every other box of a window;
 // Ctrl+Tab types a tab character.
 #pragma once
@@ -68,6 +71,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
+    QMimeData *createMimeDataFromSelection() const override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 

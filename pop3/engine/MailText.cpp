@@ -2,6 +2,7 @@
 
 #include "EncodedWords.h"
 #include "JisDecoder.h"
+#include "LongLines.h"
 #include "MimeView.h"
 #include "ModPOP3.h"
 
@@ -34,6 +35,8 @@ void MailText::Begin()
 {
     converter_ = ReceivedConverter();
     unfinished_.clear();
+    cutHead_.clear();
+    cutting_ = false;
     held_.clear();
     shownHeader_.clear();
     headerBlock_ = true;
@@ -46,6 +49,98 @@ void MailText::Begin()
 }
 
 void MailText::Add(QByteArrayView data)
+{
+    while (!data.isEmpty()) {
+        if (cutting_) {
+            data = dropRestOfLine(data);
+            continue;
+        }
+        const qsizetype at = longLineStart(data);
+        if (at < 0) {
+            addLines(data);
+            return;
+        }
+        addLines(data.first(at));
+        data = beginCut(data.sliced(at));
+    }
+}
+
+qsizetype MailText::longLineStart(QByteArrayView data) const
+{
+    // A piece no longer than a shown line cannot hold one too long.
+    if (unfinished_.size() + data.size() <= MaxShownLine + 1)
+        return -1;
+    for (qsizetype lineStart = 0;;) {
+        const qsizetype lf = data.indexOf('\n', lineStart);
+        const qsizetype carried = lineStart == 0 ? unfinished_.size() : 0;
+        const qsizetype end = lf < 0 ? data.size() : lf;
+        qsizetype length = carried + end - lineStart;
+        // The CR of a line end is no part of the line; one still to come may be the last byte so far.
+        if (lf >= 0 && length > 0 && (end > lineStart ? data[end - 1] : unfinished_.back()) == '\r')
+            --length;
+        if (length > MaxShownLine + (lf < 0 ? 1 : 0))
+            return lineStart;
+        if (lf < 0)
+            return -1;
+        lineStart = lf + 1;
+    }
+}
+
+QByteArrayView MailText::beginCut(QByteArrayView line)
+{
+    // What is kept is enough to find the last character that ends within the limit.
+    cutHead_ = std::exchange(unfinished_, QByteArray());
+    const qsizetype taken = std::min(line.size(), MaxShownLine + 1 - cutHead_.size());
+    cutHead_ += line.first(taken);
+    cutLength_ = cutHead_.size();
+    crLast_ = cutHead_.endsWith('\r');
+    cutting_ = true;
+    return line.sliced(taken);
+}
+
+QByteArrayView MailText::dropRestOfLine(QByteArrayView data)
+{
+    const qsizetype lf = data.indexOf('\n');
+    const qsizetype taken = lf < 0 ? data.size() : lf;
+    if (taken > 0) {
+        cutLength_ += taken;
+        crLast_ = data[taken - 1] == '\r';
+    }
+    if (lf < 0)
+        return {};
+    endCut(true);
+    return data.sliced(lf + 1);
+}
+
+void MailText::endCut(bool lineEnded)
+{
+    cutting_ = false;
+    const bool cr = lineEnded && crLast_;
+    QByteArray kept = std::exchange(cutHead_, QByteArray());
+    // A body in a declared charset is cut and read by it; other text by the code
+    // told from the kept bytes without a UTF-8 character cut short at their end.
+    const bool declared = !headerBlock_ && !bodyCharset_.isEmpty();
+    const InputCode code = declared ? CharsetLineCode(bodyCharset_, kept)
+                                    : converter_.NextLineCode(QByteArrayView(kept).first(LineCutPoint(kept, InputCode::Utf8)));
+    const qsizetype cut = LineCutPoint(kept, code);
+    kept.truncate(cut);
+    QString shown;
+    if (!declared || !CharsetToText(bodyCharset_, kept, &shown))
+        shown = Decode(kept, converter_, headerBlock_);
+    const QString text = shown + LeftOutMarker(cutLength_ - (cr ? 1 : 0) - cut)
+                         + (lineEnded ? (cr ? QStringLiteral("\r\n") : QStringLiteral("\n")) : QString());
+    if (!headerBlock_) {
+        sink_->AppendBody(text);
+        return;
+    }
+    // The lines held before it are shown first; the cut line is not held.
+    showHeld(held_.size());
+    shownHeader_ += text;
+    sink_->AppendBody(text);
+    sink_->ListHeaderLines(text);
+}
+
+void MailText::addLines(QByteArrayView data)
 {
     // Only the new data is searched, so a long line in many pieces costs no rescans.
     const qsizetype lastLineEnd = data.lastIndexOf('\n');
@@ -66,6 +161,8 @@ void MailText::End()
     if (!active_)
         return;
     active_ = false;
+    if (cutting_)
+        endCut(false);
     const QByteArray rest = std::exchange(unfinished_, QByteArray());
     if (headerBlock_) {
         held_ += rest;

@@ -16,6 +16,11 @@
 // text part or a text part of a multipart mail, is read as Shift_JIS: the
 // header block of the mail and those of its parts (found by the boundaries the
 // mail declares) say which lines are. Any other text is recognised as received text.
+//
+// A line longer than MaxShownLine (LongLines.h) is shown cut, with the marker
+// that counts the bytes left out; they are dropped as they come, so a huge
+// line costs no more memory than a shown one. Everything that reads the lines
+// (the header list too) gets what was kept.
 #pragma once
 
 #include "KanjiConverter.h"
@@ -52,6 +57,15 @@ public:
     static QString Decode(QByteArray &piece, ReceivedConverter &converter, bool headerLines);
 
 private:
+    // Whole lines and the start of the next, none of them too long to show.
+    void addLines(QByteArrayView data);
+    // Where the first line too long to show begins in `data` (0: the unfinished one), or -1.
+    qsizetype longLineStart(QByteArrayView data) const;
+    // Keeps the start of a line too long to show; returns the bytes after what was kept.
+    QByteArrayView beginCut(QByteArrayView line);
+    // Drops the cut line's bytes up to its line end; returns what follows that.
+    QByteArrayView dropRestOfLine(QByteArrayView data);
+    void endCut(bool lineEnded);
     void header(QByteArrayView lines);
     void body(QByteArrayView lines);
     void showBody(QByteArrayView lines);
@@ -66,6 +80,10 @@ private:
     ReceivedConverter converter_;
     QByteArray unfinished_;  // the text after the last line end
     QByteArray held_;        // header lines, the last of which may still be continued
+    QByteArray cutHead_;     // the start of the line being cut
+    qsizetype cutLength_ = 0;  // its bytes so far, line end not included
+    bool crLast_ = false;    // the last of them is a CR (of the line end, if an LF follows)
+    bool cutting_ = false;
     QString shownHeader_;
     bool headerBlock_ = false;
     bool active_ = false;

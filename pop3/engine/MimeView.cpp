@@ -6,6 +6,7 @@
 #include "Codes.h"
 #include "HtmlText.h"
 #include "JapaneseDecode.h"
+#include "LongLines.h"
 
 #include <QSet>
 
@@ -194,8 +195,11 @@ struct Walker {
     {
         const QByteArray bytes = content(part, bad);
         GMimeContentType *type = g_mime_object_get_content_type(GMIME_OBJECT(part));
-        const char *charset = g_mime_content_type_get_parameter(type, "charset");
-        const QString text = textOf(bytes, charset ? QByteArray(charset) : QByteArray());
+        const QByteArray charset(g_mime_content_type_get_parameter(type, "charset"));
+        // Lines too long to show are cut as the body box cuts them.
+        const QString text = TextWithLongLinesCut(
+            bytes, [&](QByteArrayView line) { return CharsetLineCode(charset, line); },
+            [&](QByteArrayView run) { return textOf(run.toByteArray(), charset); });
         return html ? HtmlToText(text) : crlfLines(text);
     }
 

@@ -28,6 +28,26 @@ void Pop3AnswerReader::fail(const QString &why)
     lines_.Clear();
 }
 
+bool Pop3AnswerReader::count(qsizetype bytes)
+{
+    answerSize_ += bytes;
+    if (answerSize_ <= answerMax_)
+        return true;
+    fail(QStringLiteral("サーバーの応答が長すぎます (%1 バイトまで)").arg(answerMax_));
+    return false;
+}
+
+bool Pop3AnswerReader::takeRestOfLine(QByteArray &data)
+{
+    QByteArrayView rest = lines_.TakeRest();
+    if (!count(rest.size()))
+        return false;
+    const bool lineStart = lineSoFar_ == 0;
+    lineSoFar_ += rest.size();
+    data.append(lineStart && rest.startsWith('.') ? rest.sliced(1) : rest);  // byte-stuffing, at the line's start only
+    return true;
+}
+
 QList<Pop3AnswerReader::Piece> Pop3AnswerReader::Feed(QByteArrayView bytes)
 {
     QList<Piece> pieces;
@@ -42,11 +62,25 @@ QList<Pop3AnswerReader::Piece> Pop3AnswerReader::Feed(QByteArrayView bytes)
     for (;;) {
         QByteArrayView line;
         const LineBuffer::Take took = lines_.TakeLine(&line);
-        if (took == LineBuffer::Take::NeedMore)
-            break;
-        if (took == LineBuffer::Take::TooLong) {
+        if (took == LineBuffer::Take::TooLong
+            || (took != LineBuffer::Take::Line && lineSoFar_ + lines_.Buffered() > lines_.MaxLine())
+            || (took == LineBuffer::Take::Line && lineSoFar_ + line.size() > lines_.MaxLine())) {
             fail(QStringLiteral("サーバーの応答の行が長すぎます (%1 バイトまで)").arg(lines_.MaxLine()));
             break;
+        }
+        if (took == LineBuffer::Take::NeedMore) {
+            // Once a line goes on in pieces, all of it that came goes on: how it was cut does not matter.
+            if (inAnswer_ && lines_.Buffered() > 0 && (lineSoFar_ > 0 || lines_.Buffered() >= StreamLineFrom))
+                takeRestOfLine(data);
+            break;
+        }
+        if (lineSoFar_ > 0) {
+            // The end of a line handed on in pieces: no "." line, no stuffing here.
+            if (!count(line.size()))
+                break;
+            lineSoFar_ = 0;
+            data.append(line);
+            continue;
         }
         if (!inAnswer_) {
             const bool opens = expectMultiLine_ && IsPositiveStatus(line);
@@ -67,11 +101,8 @@ QList<Pop3AnswerReader::Piece> Pop3AnswerReader::Feed(QByteArrayView bytes)
             lines_.SetMaxLine(maxStatusLine_);
             continue;
         }
-        answerSize_ += line.size();
-        if (answerSize_ > answerMax_) {
-            fail(QStringLiteral("サーバーの応答が長すぎます (%1 バイトまで)").arg(answerMax_));
+        if (!count(line.size()))
             break;
-        }
         if (data.isEmpty())
             data.reserve(line.size());
         data.append(line.startsWith('.') ? line.sliced(1) : line);
@@ -85,6 +116,7 @@ void Pop3AnswerReader::Clear()
     lines_.Clear();
     lines_.SetMaxLine(maxStatusLine_);
     answerSize_ = 0;
+    lineSoFar_ = 0;
     answerMax_ = 0;
     nextMaxAnswer_ = maxAnswer_;
     expectMultiLine_ = false;

@@ -10,6 +10,8 @@
 //   and RETR), and only in the next answer;
 // - Data: the whole lines of the multi-line answer that came with this piece,
 //   byte-stuffing undone (a line that begins with "." arrives with one more);
+//   a mail line that has grown past StreamLineFrom is handed on as it comes,
+//   in pieces that end inside it, so a huge line is never held whole here;
 // - End: the line holding a single "." that ends the multi-line answer.
 // The reader refuses, and from then on takes nothing more, a line outside a
 // multi-line answer longer than MaxStatusLine (RFC 1939 allows 512 octets), a
@@ -33,6 +35,8 @@ public:
     static constexpr qsizetype MaxAnswer = qsizetype(128) << 20;
     // A listing of some 80,000 mails: more is a flood that would only fill the mail list.
     static constexpr qsizetype MaxListing = qsizetype(1) << 20;
+    // Unfinished mail lines longer than this go on in Data pieces that end inside them.
+    static constexpr qsizetype StreamLineFrom = 64 * 1024;
 
     struct Piece {
         enum Kind { Answer, Status, Data, End } kind;
@@ -67,6 +71,10 @@ public:
 
 private:
     void fail(const QString &why);
+    // Counts answer bytes against the answer's limit; false (and failed) past it.
+    bool count(qsizetype bytes);
+    // Hands on the unfinished mail line taken in so far; false when that passed the answer's limit.
+    bool takeRestOfLine(QByteArray &data);
 
     LineBuffer lines_;
     qsizetype maxStatusLine_;
@@ -75,6 +83,7 @@ private:
     qsizetype nextMaxAnswer_;
     qsizetype answerMax_ = 0;  // of the answer in progress
     qsizetype answerSize_ = 0;
+    qsizetype lineSoFar_ = 0;  // bytes of the mail line in progress already handed on
     bool expectMultiLine_ = false;
     bool inAnswer_ = false;
     QString failure_;
