@@ -1,6 +1,11 @@
 // New mail: the unique-id listing (UIDL), the header fields a listing shows,
 // and the store of the mails a mailbox listed last, with what the user saw.
+#include "CheckSchedule.h"
+#include "CheckSettings.h"
 #include "Codes.h"
+#include "EventWait.h"
+#include "FakeServer.h"
+#include "MailCheck.h"
 #include "HeaderSummary.h"
 #include "Pop3Capabilities.h"
 #include "SeenMails.h"
@@ -9,8 +14,10 @@
 #include "UidlListing.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -42,6 +49,32 @@ QString describe(const UidlListing &l)
     for (const UidlListing::Entry &e : l.Entries())
         parts << QString::number(e.number) + u'=' + QString::fromLatin1(e.uid);
     return parts.join(u' ') + u" !"_qs + QString::number(l.Rejected());
+}
+
+// Runs one timed check against the fake server to its end.
+const MailCheck::Result &runCheck(MailCheck &check, const FakeServer &server, int timeoutSeconds = 5,
+                                  const QString &password = u"secret pw"_qs)
+{
+    QSignalSpy finished(&check, &MailCheck::Finished);
+    check.Start({server.HostText(), u"taro"_qs, password, ConnectionSecurity::None}, timeoutSeconds);
+    WaitUntil([&] { return finished.count() > 0; }, 20000);
+    return check.LastResult();
+}
+
+const QString CheckLogin = u"> +OK ready\n< CAPA\n> +OK capabilities\n> TOP\n> UIDL\n> .\n"
+                           "< USER taro\n> +OK\n< PASS secret pw\n> +OK logged in\n"_qs;
+
+QString uidlAnswer(const QStringList &uids)
+{
+    QString text = u"< UIDL\n> +OK\n"_qs;
+    for (int i = 0; i < uids.size(); ++i)
+        text += u"> "_qs + QString::number(i + 1) + u' ' + uids[i] + u'\n';
+    return text + u"> .\n"_qs;
+}
+
+QString topAnswer(int number, const QString &headerLines)
+{
+    return u"< TOP "_qs + QString::number(number) + u" 0\n> +OK\n"_qs + headerLines + u">> \\r\\n\n> .\n"_qs;
 }
 
 } // namespace
@@ -316,6 +349,144 @@ private slots:
         f.close();
         const SeenMails store = SeenMails::Load(SeenMails::PathFor(key), key);
         QCOMPARE(store.Mails().size(), size_t(1));
+    }
+
+    // Two timed checks with a mail delivered between them: each fetches only
+    // the headers it has not cached, names only what arrived since, and marks nothing seen.
+    void timedChecksFetchOnlyNewHeaders()
+    {
+        TestEnvironment env;
+        FakeServer server;
+        const QString key = CheckSettings::PasswordKey(u"taro"_qs, server.HostText());
+        SeenMails before(key);
+        before.TakeListing(listing({"a"}), true);
+        before.SetHeader("a", header(u"山田"_qs, u"既読"_qs));
+        before.Save(SeenMails::PathFor(key));
+        server.AddConnection(CheckLogin + uidlAnswer({u"a"_qs, u"b"_qs})
+                             + topAnswer(2, u"> From: =?UTF-8?B?6Iqx5a2Q?= <hanako@example.jp>\n> Subject: =?UTF-8?B?8J+OiSDlkIjmoLw=?=\n"_qs)
+                             + u"< QUIT\n> +OK bye\nclose\n"_qs);
+        server.AddConnection(CheckLogin + uidlAnswer({u"a"_qs, u"b"_qs, u"c"_qs})
+                             + topAnswer(3, u"> From: jiro@example.jp\n> Subject: three\n"_qs)
+                             + u"< QUIT\n> +OK bye\nclose\n"_qs);
+        MailCheck check;
+        {
+            const MailCheck::Result &r = runCheck(check, server);
+            QCOMPARE(r.failure, QString());
+            QVERIFY(r.uidl);
+            QCOMPARE(r.newCount, 1);
+            QCOMPARE(r.arrived.size(), size_t(1));
+            QCOMPARE(r.arrived[0].uid, QByteArray("b"));
+            QCOMPARE(r.arrived[0].header.sender, u"花子"_qs);
+            QCOMPARE(r.arrived[0].header.subject, u"🎉 合格"_qs);
+        }
+        {
+            const MailCheck::Result &r = runCheck(check, server);
+            QCOMPARE(server.Failure(), QString());
+            QCOMPARE(r.failure, QString());
+            QCOMPARE(r.newCount, 2);
+            QCOMPARE(r.arrived.size(), size_t(1));
+            QCOMPARE(r.arrived[0].header.subject, u"three"_qs);
+        }
+        QVERIFY(server.Finished());
+        const SeenMails after = SeenMails::Load(SeenMails::PathFor(key), key);
+        QCOMPARE(after.Mails().size(), size_t(3));
+        QVERIFY(after.Find("a")->seen);
+        QVERIFY(!after.Find("b")->seen && !after.Find("c")->seen);
+        QCOMPARE(after.Find("b")->header->subject, u"🎉 合格"_qs);
+        // What the list will show after a login: b and c new, every header from the cache.
+        const auto rows = after.Classify(listing({"a", "b", "c"}));
+        QVERIFY(!rows[0].isNew && rows[1].isNew && rows[2].isNew);
+        QVERIFY(rows[0].header && rows[1].header && rows[2].header);
+    }
+
+    // Without UIDL nothing is known to be new: no UIDL when CAPA does not list it,
+    // and a refused UIDL (after a refused CAPA) ends nothing but the marks.
+    void serversWithoutUidlGiveNoMarks_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("CAPA without UIDL") << u"> +OK ready\n< CAPA\n> +OK\n> TOP\n> .\n< USER taro\n> +OK\n"
+                                              "< PASS secret pw\n> +OK\n< QUIT\n> +OK bye\nclose\n"_qs;
+        QTest::newRow("CAPA and UIDL refused") << u"> +OK ready\n< CAPA\n> -ERR unknown\n< USER taro\n> +OK\n"
+                                                  "< PASS secret pw\n> +OK\n< UIDL\n> -ERR unknown\n< QUIT\n> +OK bye\nclose\n"_qs;
+    }
+    void serversWithoutUidlGiveNoMarks()
+    {
+        QFETCH(QString, script);
+        TestEnvironment env;
+        FakeServer server;
+        server.AddConnection(script);
+        MailCheck check;
+        const MailCheck::Result &r = runCheck(check, server);
+        QCOMPARE(server.Failure(), QString());
+        QVERIFY(server.Finished());
+        QCOMPARE(r.failure, QString());
+        QVERIFY(!r.uidl);
+        QCOMPARE(r.newCount, 0);
+        QVERIFY(r.arrived.empty());
+    }
+
+    void failedChecksSayWhy_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("wrong password") << u"> +OK ready\n< CAPA\n> -ERR\n< USER taro\n> +OK\n< PASS secret pw\n"
+                                           "> -ERR [AUTH] Authentication failed.\nwait-close\n"_qs
+                                        << u"ログインを拒否されました: -ERR [AUTH] Authentication failed."_qs;
+        QTest::newRow("silent server") << u"> +OK ready\n< CAPA\npause 3000\n"_qs << u"サーバーが応答しません"_qs;
+        QTest::newRow("closed in the middle") << u"> +OK ready\n< CAPA\nclose\n"_qs << u"サーバーが接続を切りました"_qs;
+        QTest::newRow("refused greeting") << u"> -ERR busy\nwait-close\n"_qs << u"サーバーが接続を断りました: -ERR busy"_qs;
+    }
+    void failedChecksSayWhy()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, failure);
+        TestEnvironment env;
+        FakeServer server;
+        server.AddConnection(script);
+        MailCheck check;
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(runCheck(check, server, 1).failure, failure);
+        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY(!check.Running());
+        QVERIFY(!TextFile::Exists(SeenMails::PathFor(CheckSettings::PasswordKey(u"taro"_qs, server.HostText()))));
+    }
+
+    void abortIsQuiet()
+    {
+        TestEnvironment env;
+        FakeServer server;
+        server.AddConnection(u"> +OK ready\n< CAPA\npause 2000\n"_qs);
+        MailCheck check;
+        QSignalSpy finished(&check, &MailCheck::Finished);
+        check.Start({server.HostText(), u"taro"_qs, u"pw"_qs, ConnectionSecurity::None}, 5);
+        QVERIFY(WaitUntil([&] { return server.ReceivedLines().contains(u"CAPA"_qs); }, 5000));
+        check.Abort();
+        QVERIFY(!check.Running());
+        QTest::qWait(300);
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(WaitUntil([&] { return !server.ClientConnected(); }, 5000));
+    }
+
+    // The clock lets a tick go while the program is busy and tries at the next one.
+    void scheduleWaitsWhileBusy()
+    {
+        bool busy = true;
+        CheckSchedule schedule([&] { return busy; });
+        QSignalSpy due(&schedule, &CheckSchedule::Due);
+        schedule.SetIntervalMs(40);
+        QVERIFY(schedule.Running());
+        QVERIFY(WaitUntil([&] { return schedule.Skipped() >= 3; }, 5000));
+        QCOMPARE(due.count(), 0);
+        busy = false;
+        QVERIFY(WaitUntil([&] { return due.count() >= 2; }, 5000));
+        schedule.SetIntervalMinutes(0);
+        QVERIFY(!schedule.Running());
+        const int count = due.count();
+        QTest::qWait(150);
+        QCOMPARE(due.count(), count);
+        schedule.SetIntervalMinutes(3);
+        QCOMPARE(schedule.IntervalMs(), 180000);
     }
 };
 
