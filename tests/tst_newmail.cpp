@@ -1,11 +1,14 @@
 // New mail: the unique-id listing (UIDL), the header fields a listing shows,
-// and the store of the mails a mailbox listed last, with what the user saw.
+// the store of the mails a mailbox listed last, with what the user saw, the
+// timed check against fake servers, its clock, and what the tray shows.
 #include "CheckSchedule.h"
 #include "CheckSettings.h"
 #include "Codes.h"
 #include "EventWait.h"
 #include "FakeServer.h"
 #include "MailCheck.h"
+#include "MailboxFixture.h"
+#include "NewMailTray.h"
 #include "HeaderSummary.h"
 #include "Pop3Capabilities.h"
 #include "SeenMails.h"
@@ -488,7 +491,58 @@ private slots:
         schedule.SetIntervalMinutes(3);
         QCOMPARE(schedule.IntervalMs(), 180000);
     }
+
+    // The tray's count and tooltip follow the checks; a failure changes only the tooltip.
+    void trayFollowsTheChecks()
+    {
+        NewMailTray tray;
+        MailCheck::Result found;
+        found.uidl = true;
+        found.newCount = 5;
+        for (int i = 1; i <= 4; ++i)
+            found.arrived.push_back({QByteArray::number(i), header(u"差出人%1"_qs.arg(i), u"件名 😀"_qs)});
+        tray.CheckEnded(found);
+        QCOMPARE(tray.NewCount(), 5);
+        QCOMPARE(tray.ToolTip(), u"新着 5 通"_qs);
+        QCOMPARE(NewMailTray::NoticeLines(found.arrived),
+                 (QStringList{u"差出人1: 件名 😀"_qs, u"差出人2: 件名 😀"_qs, u"差出人3: 件名 😀"_qs}));
+        MailCheck::Result failed;
+        failed.failure = u"サーバーが応答しません"_qs;
+        tray.CheckEnded(failed);
+        QCOMPARE(tray.NewCount(), 5);
+        QCOMPARE(tray.ToolTip(), u"新着 5 通\n自動チェック失敗: サーバーが応答しません"_qs);
+        tray.CheckEnded(MailCheck::Result{});
+        QCOMPARE(tray.NewCount(), 0);
+        QVERIFY(tray.ToolTip().contains(u"UIDL"_qs));
+        tray.Clear();
+        QCOMPARE(tray.ToolTip(), u"新着 0 通"_qs);
+    }
+
+    // No timed check while the user is in a session or a dialog; a check that
+    // cannot start says why in the tooltip, never in a box.
+    void timedCheckWaitsForTheUser()
+    {
+        MailboxFixture f("[POP3]\r\nTimeout=5\r\nCheckInterval=2\r\n");
+        QCOMPARE(f.window->Schedule->IntervalMs(), 120000);
+        QVERIFY(!f.window->BusyForTimedCheck());
+        bool busyInDialog = false;
+        f.server.AddConnection(MailboxFixture::LoginScript() + u"< QUIT\n> +OK bye\nclose\n"_qs);
+        f.beforeOk = [&](FrmLogin *) { busyInDialog = f.window->BusyForTimedCheck(); };
+        f.Login(f.server.HostText());
+        QVERIFY(busyInDialog);
+        QVERIFY(f.LoggedIn());
+        QVERIFY(f.window->BusyForTimedCheck());
+        f.window->BtnLogOut->click();
+        QVERIFY(!f.window->BusyForTimedCheck());
+        const QString log = f.Log();
+        f.window->SetCheckIntervalMsForTests(50);
+        QVERIFY(WaitUntil([&] { return f.window->Tray->ToolTip().contains(u"POP3Server01"_qs); }, 5000));
+        QVERIFY(f.env.boxes.isEmpty());
+        QCOMPARE(f.Log(), log);
+        f.env.WriteFile(u"POP3.Ini"_qs, "[POP3]\r\nCheckInterval=0\r\n");
+        QVERIFY(WaitUntil([&] { return !f.window->Schedule->Running(); }, 5000));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestNewMail)
+QTEST_MAIN(TestNewMail)
 #include "tst_newmail.moc"
