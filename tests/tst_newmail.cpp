@@ -542,6 +542,36 @@ private slots:
         f.env.WriteFile(u"POP3.Ini"_qs, "[POP3]\r\nCheckInterval=0\r\n");
         QVERIFY(WaitUntil([&] { return !f.window->Schedule->Running(); }, 5000));
     }
+
+    // UIDL in the window's own session: the listing into Uids, its status line
+    // to the log, nothing to the body box; a refusal ends the session like any.
+    void uidlInTheSession_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("uids");
+        QTest::addColumn<bool>("loggedIn");
+        QTest::newRow("listed") << u"> +OK 2 messages\n> 1 whqtswO00WBw418f9t5JxYwZ\n> 2 QhdPYR:00WBw1Ph7x7\n> .\n"_qs
+                                << u"1=whqtswO00WBw418f9t5JxYwZ 2=QhdPYR:00WBw1Ph7x7 !0"_qs << true;
+        QTest::newRow("refused") << u"> -ERR unknown command\n< QUIT\n> +OK bye\nclose\n"_qs << u" !0"_qs << false;
+    }
+    void uidlInTheSession()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, uids);
+        QFETCH(bool, loggedIn);
+        MailboxFixture f;
+        f.server.AddConnection(MailboxFixture::LoginScript() + u"< UIDL\n"_qs + answer);
+        f.Login(f.server.HostText());
+        QVERIFY(f.LoggedIn());
+        WaitUntil([&] { return f.Body().endsWith(u"+OK 2 320\r\n"_qs); }, 5000);
+        const QString body = f.Body();
+        f.window->Engine->ListUniqueIds();
+        QCOMPARE(f.server.Failure(), QString());
+        QCOMPARE(describe(f.window->Engine->Uids), uids);
+        QCOMPARE(f.Body(), body);
+        QCOMPARE(f.LoggedIn(), loggedIn);
+        QVERIFY(f.Log().contains(u"UIDL\r\n"_qs + (loggedIn ? u"+OK 2 messages"_qs : u"-ERR unknown command"_qs)));
+    }
 };
 
 QTEST_MAIN(TestNewMail)
