@@ -2,7 +2,10 @@
 // session with a gnome-keyring daemon (tests/with_keyring.sh) that keeps the
 // POP3 password, a recorder in place of the notification service
 // (notification_recorder.py), and the real Dovecot of the tests. The interval
-// is shortened through the window's test setter; POP3.Ini says CheckInterval=1.
+// is shortened through the window's test setter; POP3.Ini says CheckInterval=1,
+// and with OMBRIX_TEST_REAL_INTERVAL set the test runs on that minute itself
+// (about two minutes: a mail delivered after the first check is noticed by the
+// second, within 70 seconds).
 #include "CheckSettings.h"
 #include "DovecotServer.h"
 #include "EventWait.h"
@@ -82,12 +85,15 @@ private slots:
         SecretStore::Remove(key, SecretStore::Pop3Service);
         QSignalSpy checks(f.window->TimedCheck, &MailCheck::Finished);
         QCOMPARE(f.window->Schedule->IntervalMs(), 60000);
-        f.window->SetCheckIntervalMsForTests(500);
-
-        // No password kept yet: the tooltip says so, and no box pops up.
-        QVERIFY(WaitUntil([&] { return f.window->Tray->ToolTip().contains(u"パスワードが保管されていません"_qs); }, 10000));
-        QVERIFY(f.env.boxes.isEmpty());
-        QCOMPARE(checks.count(), 0);
+        const bool realMinute = qEnvironmentVariableIsSet("OMBRIX_TEST_REAL_INTERVAL");
+        const int checkWait = realMinute ? 70000 : 20000;
+        if (!realMinute) {
+            f.window->SetCheckIntervalMsForTests(500);
+            // No password kept yet: the tooltip says so, and no box pops up.
+            QVERIFY(WaitUntil([&] { return f.window->Tray->ToolTip().contains(u"パスワードが保管されていません"_qs); }, 10000));
+            QVERIFY(f.env.boxes.isEmpty());
+            QCOMPARE(checks.count(), 0);
+        }
 
         // A login with the password kept; while logged in no check runs.
         f.beforeOk = [](FrmLogin *login) { login->ChkRemember->setChecked(true); };
@@ -97,14 +103,16 @@ private slots:
         QCOMPARE(kept.state, SecretStore::Lookup::Found);
         QCOMPARE(kept.password, DovecotServer::Password);
         QVERIFY(SecretStore::Read(key).state != SecretStore::Lookup::Found);  // not the sending program's
-        const int skippedBefore = f.window->Schedule->Skipped();
-        QVERIFY(WaitUntil([&] { return f.window->Schedule->Skipped() >= skippedBefore + 2; }, 10000));
-        QCOMPARE(checks.count(), 0);
+        if (!realMinute) {
+            const int skippedBefore = f.window->Schedule->Skipped();
+            QVERIFY(WaitUntil([&] { return f.window->Schedule->Skipped() >= skippedBefore + 2; }, 10000));
+            QCOMPARE(checks.count(), 0);
+        }
         f.window->BtnLogOut->click();
         const QString log = f.Log(), body = f.Body();
 
         // The first check finds the waiting mail.
-        QVERIFY2(WaitUntil([&] { return notices(recorded).size() >= 1; }, 20000), qPrintable(f.window->Tray->ToolTip()));
+        QVERIFY2(WaitUntil([&] { return notices(recorded).size() >= 1; }, checkWait), qPrintable(f.window->Tray->ToolTip()));
         QCOMPARE(f.window->Tray->NewCount(), 1);
         QCOMPARE(f.window->Tray->ToolTip(), u"新着 1 通"_qs);
         QJsonObject first = notices(recorded).at(0);
@@ -123,9 +131,11 @@ private slots:
         QCOMPARE(second[u"body"_qs].toString(), u"hanako@example.jp: 新しいメイル"_qs);
         QCOMPARE(f.window->Tray->NewCount(), 2);
         // Checks that find nothing new name nothing.
-        const int checksSoFar = checks.count();
-        QVERIFY(WaitUntil([&] { return checks.count() >= checksSoFar + 2; }, 10000));
-        QCOMPARE(notices(recorded).size(), 2);
+        if (!realMinute) {
+            const int checksSoFar = checks.count();
+            QVERIFY(WaitUntil([&] { return checks.count() >= checksSoFar + 2; }, 10000));
+            QCOMPARE(notices(recorded).size(), 2);
+        }
 
         // The store has both mails new, neither seen, both headers cached.
         const SeenMails store = SeenMails::Load(SeenMails::PathFor(key), key);
