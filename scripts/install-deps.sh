@@ -29,6 +29,8 @@ if [[ "${1:-}" == "--test" ]]; then
     # An X display and the accessibility bus with its Python client: the text
     # boxes are read as a screen reader reads them.
     packages+=(xvfb at-spi2-core python3-pyatspi)
+    # The stand-in for the desktop's notification service of the timed check's test.
+    packages+=(python3-dbus python3-gi)
     # clang and its libFuzzer and sanitizer runtimes for the fuzz targets.
     packages+=(clang libclang-rt-14-dev)
 fi

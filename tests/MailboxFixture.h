@@ -28,6 +28,8 @@ struct MailboxFixture {
         bool okEnabledAfter = false;
         bool accepted = false;           // the login finished and closed the dialog
     } dialog;
+    // Runs in the dialog after the boxes are filled in, before OK is pressed.
+    std::function<void(FrmLogin *)> beforeOk;
 
     // A short time-out, so that a broken conversation fails a test in seconds.
     explicit MailboxFixture(const QByteArray &pop3Ini = QByteArray("[POP3]\r\nTimeout=5\r\n"))
@@ -69,6 +71,8 @@ struct MailboxFixture {
                 login->EdtPass->setText(password);
             if (security)
                 login->SetSecurity(*security);
+            if (beforeOk)
+                beforeOk(login);
             login->BtnOK->click();
             dialog.okEnabledAfter = login->BtnOK->isEnabled();
             dialog.accepted = login->result() == QDialog::Accepted;

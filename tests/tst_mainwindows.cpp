@@ -260,9 +260,12 @@ private slots:
         FrmPOP3 main;
         FrmLogin login(&main);
         QCOMPARE(login.windowTitle(), u"ログイン"_qs);
-        // The security choice adds a row of its own below the buttons; nothing else moves.
-        QCOMPARE(login.size(), QSize(FixedWindow::Twips(4572), FixedWindow::Twips(2544)));
+        // The security choice adds a row of its own below the buttons, the timed
+        // check two more below it; nothing else moves.
+        QCOMPARE(login.size(), QSize(FixedWindow::Twips(4572), FixedWindow::Twips(3264)));
         QCOMPARE(login.CmbSecurity->geometry(), twipsRect(60, 2040, 4452, 312));
+        QCOMPARE(login.SpnInterval->geometry(), twipsRect(3000, 2520, 1512, 312));
+        QCOMPARE(login.ChkRemember->geometry(), twipsRect(60, 2880, 4452, 312));
         QCOMPARE(login.CmbServer->geometry(), twipsRect(60, 60, 4452, 312));
         QCOMPARE(login.EdtPass->geometry(), twipsRect(60, 1020, 4452, 432));
         QCOMPARE(login.BtnEnd->geometry(), twipsRect(3240, 1500, 1272, 492));

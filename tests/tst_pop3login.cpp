@@ -1,4 +1,5 @@
 // The POP3 command engine, login and logout against the scripted fake server.
+#include "CheckSettings.h"
 #include "MailboxFixture.h"
 
 #include "EventWait.h"
@@ -384,6 +385,47 @@ private slots:
         QVERIFY(f.LoggedIn());
         QCOMPARE(f.server.Failure(), QString());
         QCOMPARE(f.env.BoxTexts(), QStringList());
+    }
+
+    // The spin box shows CheckInterval and a login writes it back, only its own
+    // line and only when it changed; a value that is no number of minutes shows as 0.
+    void checkIntervalIsWrittenByTheLogin_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<int>("typed");
+        QTest::newRow("off, switched on") << QByteArray("0") << 0 << 15;
+        QTest::newRow("missing, switched on") << QByteArray() << 0 << 1;
+        QTest::newRow("on, switched off") << QByteArray("5") << 5 << 0;
+        QTest::newRow("unchanged") << QByteArray(" 7 ") << 7 << 7;
+        QTest::newRow("no number") << QByteArray("often") << 0 << 0;
+        QTest::newRow("more than a day") << QByteArray("99999") << 1440 << 1440;
+    }
+    void checkIntervalIsWrittenByTheLogin()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(int, shown);
+        QFETCH(int, typed);
+        const QByteArray ini = "[POP3]\r\nTimeout=5\r\n; \x82\xa0 comment\r\n"
+                               + (value.isNull() ? QByteArray() : "CheckInterval=" + value + "\r\n") + "User01=taro\n";
+        MailboxFixture f(ini);
+        f.server.AddConnection(MailboxFixture::LoginScript());
+        int seen = -1;
+        f.beforeOk = [&](FrmLogin *login) {
+            seen = login->SpnInterval->value();
+            login->SpnInterval->setValue(typed);
+        };
+        f.Login(f.server.HostText());
+        QVERIFY(f.dialog.accepted);
+        QCOMPARE(seen, shown);
+        QByteArray expected = ini;
+        if (typed != shown) {
+            expected = value.isNull() ? "[POP3]\r\nTimeout=5\r\n; \x82\xa0 comment\r\nUser01=taro\nCheckInterval="
+                                            + QByteArray::number(typed) + "\r\n"
+                                      : QByteArray(ini).replace("CheckInterval=" + value, "CheckInterval=" + QByteArray::number(typed));
+        }
+        QCOMPARE(f.env.ReadFile(u"POP3.Ini"_qs), expected);
+        QCOMPARE(CheckSettings::IntervalMinutes(), typed);
     }
 
     void loginHistory_data()

@@ -32,8 +32,9 @@ void Pop3Engine::CommandStep(const QByteArray &line, const QString &logText, int
     PendingCommand = code;
     view_->AppendLog(logText);
     multiLineCommand_ = code;
-    reader_.ExpectMultiLine(code == CmdList || code == CmdTop || code == CmdRetr,
-                            code == CmdList ? Pop3AnswerReader::MaxListing : Pop3AnswerReader::MaxAnswer);
+    const bool listing = code == CmdList || code == CmdUidl;
+    reader_.ExpectMultiLine(listing || code == CmdTop || code == CmdRetr,
+                            listing ? Pop3AnswerReader::MaxListing : Pop3AnswerReader::MaxAnswer);
     try {
         socket_->SendData(line);
     } catch (const SocketError &e) {
@@ -343,17 +344,23 @@ void Pop3Engine::beginAnswer(QByteArray status)
     answerCommand_ = multiLineCommand_;
     if (answerCommand_ == CmdRetr)
         Fetched = FetchedMail{text, {}, false};
-    if (answerCommand_ == CmdList)
+    const bool listing = answerCommand_ == CmdList || answerCommand_ == CmdUidl;
+    if (listing)
         view_->AppendLog(text);
     else
         view_->AppendBody(text);
-    if (answerCommand_ != CmdList)
+    if (!listing)
         mailText_.Begin();
     answerOpen_ = true;
 }
 
 void Pop3Engine::answerLines(const QByteArray &lines)
 {
+    if (answerCommand_ == CmdUidl) {
+        view_->SetStatus(QStringLiteral("UIDL コマンドの応答受信"));
+        Uids.Add(lines);
+        return;
+    }
     static const char *const statuses[] = {"", "", "", "", "RETR", "LIST", "TOP"};
     view_->SetStatus(QString::fromLatin1(statuses[answerCommand_]) + QStringLiteral(" コマンドの応答受信"));
     if (answerCommand_ == CmdList) {
@@ -369,7 +376,7 @@ void Pop3Engine::answerLines(const QByteArray &lines)
 
 void Pop3Engine::endAnswer()
 {
-    if (answerCommand_ != CmdList) {
+    if (answerCommand_ != CmdList && answerCommand_ != CmdUidl) {
         mailText_.End();
         if (answerCommand_ == CmdRetr) {
             Fetched.head += mailText_.ShownHeader();

@@ -27,6 +27,11 @@
 // connection is closed at once, the status line says why, and the wait in
 // progress (or the next one) throws WaitError with that text.
 //
+// UIDL (Pop3Uidl.cpp) lists the unique ids of the mails, in lock-step after
+// LIST; its listing goes to Uids, its status line to the log, nothing to the
+// body box. It is asked only of a server whose CAPA lists UIDL: a refusal
+// ends the session as every negative answer does.
+//
 // TLS (Pop3Tls.cpp): the login either connects with TLS from the first byte
 // (POP3S) or asks for it with STLS (RFC 2595) right after the greeting. The
 // answer to STLS never ends the session by itself: the login decides, and a
@@ -39,6 +44,7 @@
 #include "Pop3AnswerReader.h"
 #include "RawMail.h"
 #include "SocketControl.h"
+#include "UidlListing.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -60,7 +66,7 @@ public:
 
 // Codes of PendingCommand.
 enum Pop3Command { CmdNone = -1, CmdUser = 0, CmdPass = 1, CmdStat = 2, CmdDele = 3, CmdRetr = 4, CmdList = 5,
-                   CmdTop = 6, CmdQuit = 7, CmdStls = 8 };
+                   CmdTop = 6, CmdQuit = 7, CmdStls = 8, CmdUidl = 11 };
 
 class Pop3Engine : public QObject {
     Q_OBJECT
@@ -136,6 +142,11 @@ public:
         bool complete = false;
     };
     FetchedMail Fetched;
+
+    // UIDL, then a wait for the whole listing; throws WaitError as every wait.
+    void ListUniqueIds();
+    // The listing of the last UIDL.
+    UidlListing Uids;
 
     // Seconds a wait may go without the awaited event (POP3.Ini [POP3] Timeout, default 60).
     static int TimeoutSeconds();

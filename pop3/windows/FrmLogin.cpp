@@ -49,9 +49,10 @@ FrmLogin::FrmLogin(FrmPOP3 *main) : FixedWindow(main, false), main_(main)
     EdtUser->setText(UserPrompt);
     EdtUser->hide();
     buildSecurityChoice();
+    buildCheckChoice();
     connect(BtnOK, &QPushButton::clicked, this, &FrmLogin::BtnOK_Click);
     connect(BtnEnd, &QPushButton::clicked, this, &FrmLogin::BtnEnd_Click);
-    SetFixedTwips(4572, 2544);
+    SetFixedTwips(4572, 3264);
     CentreOnScreen();
     Form_Load();
 }
@@ -135,6 +136,7 @@ void FrmLogin::login()
         CmbSecurity->setFocus();
         return;  // nothing connects
     }
+    saveCheckInterval();
     BtnOK->setEnabled(false);
     Pop3Engine &engine = *main_->Engine;
     engine.PendingCommand = CmdNone;
@@ -163,6 +165,7 @@ void FrmLogin::login()
         if (!engine.LoggedIn)
             return sessionEnded();
     }
+    keepPassword();
     BtnOK->setEnabled(true);
     accept();
 }

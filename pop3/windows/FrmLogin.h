@@ -12,14 +12,20 @@
 // Security key, a server typed in new starts at SSL/TLS (FrmLoginTls.cpp).
 // A key whose value names no security shows as a choice of its own that
 // refuses the login with a message, until another choice is made.
+//
+// Below it, the timed check's interval and whether the password is kept in
+// the desktop's secret store for it (FrmLoginCheck.cpp).
 #pragma once
 
 #include "FixedWindow.h"
 #include "TlsTrust.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 
 class FrmPOP3;
 
@@ -37,6 +43,11 @@ public:
                              // (UnusableSecurity for a history value that names none)
     QLineEdit *EdtServer;  // hidden: the server text during the login
     QLineEdit *EdtUser;    // hidden: the user text during the login
+    QLabel *LblInterval;
+    QSpinBox *SpnInterval;   // POP3.Ini [POP3] CheckInterval, minutes
+    QCheckBox *ChkRemember;  // keep this login's password for the timed check
+    // The choice of ChkRemember, offered again by the next dialog of the run.
+    static inline bool KeepPasswordChosen = false;
 
     static inline const QString ServerPrompt = QStringLiteral("POP3 ｻｰﾊﾞ名は？");
     static inline const QString UserPrompt = QStringLiteral("ﾕｰｻﾞ名は？下はﾊﾟｽﾜｰﾄﾞです。");
@@ -63,6 +74,12 @@ private:
     // Connects with the chosen security, asks about an untrusted certificate,
     // and waits for the greeting (and TLS after STLS); false when the login ends here.
     bool connectSecurely(ConnectionSecurity security);
+    void buildCheckChoice();
+    // Writes CheckInterval when the spin box changed it; a failure is shown and the login goes on.
+    void saveCheckInterval();
+    // The password of the login that just succeeded into the secret store, when asked for.
+    void keepPassword();
+    int intervalRead_ = 0;
     struct HistorySecurity {
         std::optional<ConnectionSecurity> security;
         QString key, value;  // as written, for the message when it names no security

@@ -13,6 +13,7 @@ FrmPOP3::FrmPOP3(QWidget *parent) : FixedWindow(parent)
     setObjectName(QStringLiteral("FrmPOP3"));
     setWindowTitle(QStringLiteral("POP3 - メイルボックスチェック"));
     buildControls();
+    buildTimedCheck();
     Form_Load();
 }
 

@@ -3,12 +3,18 @@
 // Loading it starts the program; closing it (its close box, the end button, Esc)
 // ends the program at once. The seven command buttons are gated while a command
 // procedure runs; the reply button is not.
+//
+// The window owns the timed check (FrmPOP3Timed.cpp): its clock, the check's
+// own session and the tray icon with the desktop notice.
 #pragma once
 
+#include "CheckSchedule.h"
 #include "FixedWindow.h"
 #include "HeaderList.h"
+#include "MailCheck.h"
 #include "MimeView.h"
 #include "MultiLineBox.h"
+#include "NewMailTray.h"
 #include "Pop3Engine.h"
 #include "SocketControl.h"
 
@@ -105,6 +111,23 @@ public:
 
     static inline const QString MailListHeading = QStringLiteral("ﾒｲﾙ一覧");
 
+    // The timed check (POP3.Ini [POP3] CheckInterval).
+    CheckSchedule *Schedule;
+    MailCheck *TimedCheck;
+    NewMailTray *Tray;
+    // A session, a command procedure, a dialog, the reply window or a check
+    // under way: no timed check starts now.
+    bool BusyForTimedCheck() const;
+    // Takes CheckInterval anew (at load, after the login dialog, at every tick).
+    void ReloadCheckInterval();
+    // The clock's tick: the check of POP3Server01 as User01 with the kept password.
+    void RunTimedCheck();
+    // Tests only: this many milliseconds instead of CheckInterval's minutes
+    // while CheckInterval is on (0: the minutes).
+    void SetCheckIntervalMsForTests(qint64 ms);
+    // Brings the window up from the tray or the notice.
+    void BringUp();
+
     void Form_Terminate();
 
 signals:
@@ -117,6 +140,8 @@ protected:
 
 private:
     void buildControls();
+    void buildTimedCheck();
+    void timedCheckEnded();
     void EdtBun_ContextMenu(const QPoint &at);
     void caretsToEnd();
     bool loginCheck();
@@ -140,5 +165,6 @@ private:
     void BtnEdtCls_Click();
 
     bool checkPassRunning_ = false;
+    qint64 testIntervalMs_ = 0;
     QString fetchError_;  // a file error met while the answer arrived
 };

@@ -40,6 +40,7 @@ void FrmPOP3::AppendBody(const QString &text)
 
 void FrmPOP3::BtnLogIn_Click()
 {
+    TimedCheck->Abort();  // the user's own login goes first
     DisableButtons();
     if (Engine->LoggedIn) {
         SetStatus(QStringLiteral("既にログイン中なので、ログアウトします"));
@@ -50,6 +51,7 @@ void FrmPOP3::BtnLogIn_Click()
     caretsToEnd();
     EnableButtons();
     BtnMail->setFocus();
+    ReloadCheckInterval();  // the dialog may have changed it
 }
 
 void FrmPOP3::BtnLogOut_Click()

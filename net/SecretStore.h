@@ -1,5 +1,7 @@
 // The desktop's secret store (the Secret Service, through QtKeychain) for the
-// SMTP password the user chose to remember. Each call waits on the event loop
+// passwords the user chose to remember: the sending program's SMTP password,
+// and the mailbox program's POP3 password for the timed check; each program
+// keeps its own under a service name of its own. Each call waits on the event loop
 // for the store's answer, a few seconds at most; where no store runs, Read says
 // so with a short reason and the password is only kept for the run.
 #pragma once
@@ -17,9 +19,12 @@ struct Lookup {
 // The key of a password: user and server.
 QString KeyFor(const QString &user, const QString &host);
 
-Lookup Read(const QString &key);
+inline const QString SmtpService = QStringLiteral("Ombrix SMTP");
+inline const QString Pop3Service = QStringLiteral("Ombrix POP3");
+
+Lookup Read(const QString &key, const QString &service = SmtpService);
 // False (with the reason) when the store did not take it.
-bool Write(const QString &key, const QString &password, QString *reason);
-void Remove(const QString &key);
+bool Write(const QString &key, const QString &password, QString *reason, const QString &service = SmtpService);
+void Remove(const QString &key, const QString &service = SmtpService);
 
 } // namespace SecretStore

@@ -8,7 +8,6 @@ namespace SecretStore {
 
 namespace {
 
-const QString Service = QStringLiteral("Ombrix SMTP");
 // A store that does not answer within this time counts as not running.
 constexpr int AnswerMs = 10000;
 
@@ -36,9 +35,9 @@ QString KeyFor(const QString &user, const QString &host)
     return user + u'@' + host.trimmed().toLower();
 }
 
-Lookup Read(const QString &key)
+Lookup Read(const QString &key, const QString &service)
 {
-    QKeychain::ReadPasswordJob job(Service);
+    QKeychain::ReadPasswordJob job(service);
     job.setKey(key);
     Lookup result;
     if (!run(job)) {
@@ -56,9 +55,9 @@ Lookup Read(const QString &key)
     return result;
 }
 
-bool Write(const QString &key, const QString &password, QString *reason)
+bool Write(const QString &key, const QString &password, QString *reason, const QString &service)
 {
-    QKeychain::WritePasswordJob job(Service);
+    QKeychain::WritePasswordJob job(service);
     job.setKey(key);
     job.setTextData(password);
     if (!run(job)) {
@@ -72,9 +71,9 @@ bool Write(const QString &key, const QString &password, QString *reason)
     return true;
 }
 
-void Remove(const QString &key)
+void Remove(const QString &key, const QString &service)
 {
-    QKeychain::DeletePasswordJob job(Service);
+    QKeychain::DeletePasswordJob job(service);
     job.setKey(key);
     run(job);
 }
