@@ -177,8 +177,9 @@ private slots:
         QTest::newRow("greeting flood without a line end") << u"login"_qs << u"flood 50M +OK xxxxxxxxxxxxxxxx"_qs
                                                            << u"行が長すぎます"_qs;
         QTest::newRow("status line flood") << u"list"_qs << u"flood 50M +OK xxxxxxxxxxxxxxx"_qs << u"行が長すぎます"_qs;
-        QTest::newRow("listing flood") << u"list"_qs << u">> +OK\\r\\n\nflood 50M 1 100\\r\\n"_qs
-                                       << u"応答が長すぎます (1048576 バイトまで)"_qs;
+        // A listing holds up to ten million mails (tst_answerreaders), but never a line longer than a listing line.
+        QTest::newRow("listing line flood") << u"list"_qs << u">> +OK\\r\\n\nflood 50M 1 100 "_qs
+                                            << u"行が長すぎます (512 バイトまで)"_qs;
         QTest::newRow("trickling greeting") << u"login"_qs << u"trickle 50 +OK a greeting one byte at a time\\r\\n"_qs
                                             << u"秒経っても終わりませんでした"_qs;
         QTest::newRow("trickling mail") << u"fetch"_qs

@@ -32,6 +32,14 @@ QStringList listLines(const QListWidget *list)
     return lines;
 }
 
+QStringList listLines(const MailListView *list)
+{
+    QStringList lines;
+    for (int i = 0; i < list->count(); ++i)
+        lines << list->LineText(i);
+    return lines;
+}
+
 // The body box without the status line that begins it.
 QString withoutStatusLine(const QString &body)
 {
@@ -129,7 +137,7 @@ private slots:
 
         f.window->LstMail->setCurrentRow(2);
         f.window->BtnDel->click();
-        QCOMPARE(f.window->LstMail->item(2)->text().right(2), u" *"_qs);
+        QCOMPARE(f.window->LstMail->LineText(2).right(2), u" *"_qs);
         QCOMPARE(dovecot.MailCount(), 3);  // DELE takes effect only with QUIT
         f.window->BtnLogOut->click();
         QTRY_COMPARE(dovecot.MailCount(), 2);
@@ -146,8 +154,8 @@ private slots:
         f.window->BtnMail->click();
         f.window->LstMail_DblClick();
         // Dovecot answers TOP with a bare "+OK": the header lists still come whole.
-        QVERIFY(f.window->LstMail->item(1)->text().endsWith(u" taro@example.jp"_qs));
-        QVERIFY(f.window->LstMail->item(2)->text().endsWith(u" taro@example.jp"_qs));
+        QVERIFY(f.window->LstMail->LineText(1).endsWith(u" taro@example.jp"_qs));
+        QVERIFY(f.window->LstMail->LineText(2).endsWith(u" taro@example.jp"_qs));
         QCOMPARE(f.env.boxes.size(), 1);
     }
 };

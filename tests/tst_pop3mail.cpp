@@ -4,8 +4,10 @@
 #include "Codes.h"
 #include "EventWait.h"
 #include "FrmHead.h"
+#include "MailRows.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -89,9 +91,9 @@ private slots:
         f.window->BtnMail->click();
         QCOMPARE(f.server.Failure(), QString());
         QCOMPARE(f.window->LstMail->count(), 3);
-        QCOMPARE(f.window->LstMail->item(0)->text(), u"ﾒｲﾙ一覧"_qs);
-        QCOMPARE(f.window->LstMail->item(1)->text(), u"1 120"_qs);
-        QCOMPARE(f.window->LstMail->item(2)->text(), u"2 4512"_qs);
+        QCOMPARE(f.window->LstMail->LineText(0), u"ﾒｲﾙ一覧"_qs);
+        QCOMPARE(f.window->LstMail->LineText(1), u"1 120"_qs);
+        QCOMPARE(f.window->LstMail->LineText(2), u"2 4512"_qs);
         QVERIFY(f.Log().endsWith(u"LIST \r\n+OK 2 messages:\r\n"_qs));
         QCOMPARE(f.Body(), QString());
         QVERIFY(f.window->BtnGetHead->isEnabled());
@@ -110,7 +112,95 @@ private slots:
         f.Login(f.server.HostText());
         f.window->BtnMail->click();
         QCOMPARE(f.window->LstMail->count(), 10001);
-        QCOMPARE(f.window->LstMail->item(10000)->text(), u"10000 11000"_qs);
+        QCOMPARE(f.window->LstMail->LineText(10000), u"10000 11000"_qs);
+    }
+
+    // A mailbox of a million mails lists, within 64 bytes a mail, and a mail
+    // from its end is fetched and deleted as on a short list.
+    void millionMails()
+    {
+        MailboxFixture f;
+        const int count = 1'000'000;
+        QByteArray answer = "+OK 1000000 messages:\r\n";
+        answer.reserve(16 << 20);
+        for (int i = 1; i <= count; ++i)
+            answer += QByteArray::number(i) + ' ' + QByteArray::number(1000 + i % 90000) + "\r\n";
+        answer += ".\r\n";
+        FakeServer::Script script = loggedIn(u"< LIST "_qs);
+        script += FakeServer::Step::send(std::move(answer));
+        script += FakeServer::Parse(u"< RETR 1000000\n>> +OK\r\nSubject: last\r\n\r\nthe last mail\r\n.\r\n\n"
+                                    "< DELE 1000000\n> +OK deleted"_qs.replace(u"\r\n"_qs, u"\\r\\n"_qs));
+        f.server.AddConnection(script);
+        f.Login(f.server.HostText());
+        const qint64 before = HeapBytes();
+        QElapsedTimer t;
+        t.start();
+        f.window->BtnMail->click();
+        const qint64 listed = t.elapsed();
+        const qint64 held = HeapBytes() - before;
+        QCOMPARE(f.server.Failure(), QString());
+        QCOMPARE(f.window->LstMail->count(), count + 1);
+        QCOMPARE(f.window->LstMail->LineText(0), u"ﾒｲﾙ一覧"_qs);
+        QCOMPARE(f.window->LstMail->LineText(count), u"1000000 11000"_qs);
+        QVERIFY2(held <= 64 * qint64(count) * SanitizerFactor, qPrintable(QString::number(held)));
+        QVERIFY2(f.window->LstMail->Model()->Rows().Bytes() <= 32 * qint64(count), "");
+        QVERIFY2(listed < 10000 * SanitizerFactor, qPrintable(QString::number(listed)));
+        f.window->LstMail->setCurrentRow(count);
+        f.window->BtnGetHead->click();
+        QVERIFY(f.Body().contains(u"the last mail"_qs));
+        f.window->BtnDel->click();
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY(f.server.Finished());
+        QCOMPARE(f.server.ReceivedLines().mid(4), (QStringList{u"RETR 1000000"_qs, u"DELE 1000000"_qs}));
+        QCOMPARE(f.window->LstMail->LineText(count), u"1000000 11000 *"_qs);
+        QCOMPARE(f.window->LstMail->LineText(count - 1), u"999999 10999"_qs);
+        QCOMPARE(f.env.BoxTexts(), QStringList());
+    }
+
+    // Every line reads back exactly as it came or was set, whatever its form.
+    void mailRowsKeepEveryLine_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<uint>("number");
+        QTest::addColumn<qulonglong>("size");
+        QTest::newRow("plain") << u"12 4512"_qs << 12u << 4512ull;
+        QTest::newRow("size 0") << u"3 0"_qs << 3u << 0ull;
+        QTest::newRow("largest number") << u"4294967295 1"_qs << 4294967295u << 1ull;
+        QTest::newRow("number past 32 bits") << u"4294967296 1"_qs << 0u << 1ull;
+        QTest::newRow("leading zero") << u"012 240"_qs << 12u << 240ull;
+        QTest::newRow("two blanks") << u"1  240"_qs << 1u << 240ull;
+        QTest::newRow("leading blank") << u" 1 240"_qs << 1u << 240ull;
+        QTest::newRow("more fields") << u"1 240 extra"_qs << 1u << 240ull;
+        QTest::newRow("deleted mark") << u"1 240 *"_qs << 1u << 240ull;
+        QTest::newRow("no size") << u"7"_qs << 7u << 0ull;
+        QTest::newRow("heading") << u"ﾒｲﾙ一覧"_qs << 0u << 0ull;
+        QTest::newRow("To: value") << u"2 200 山田 <yamada@x.jp>"_qs << 2u << 200ull;
+        QTest::newRow("empty") << QString() << 0u << 0ull;
+    }
+    void mailRowsKeepEveryLine()
+    {
+        QFETCH(QString, line);
+        MailRows rows;
+        rows.Append(u"1 100");
+        rows.Append(line);
+        rows.Append(u"3 300");
+        QCOMPARE(rows.Text(1), line);
+        QTEST(rows.Number(1), "number");
+        QTEST(qulonglong(rows.Size(1)), "size");
+        // Set, longer and shorter, and back: the neighbours stay.
+        rows.SetText(1, line + u" *"_qs);
+        QCOMPARE(rows.Text(1), line + u" *"_qs);
+        rows.SetText(0, line);
+        QCOMPARE(rows.Text(0), line);
+        rows.SetText(1, u"2 200"_qs);
+        QCOMPARE(rows.Text(1), u"2 200"_qs);
+        QCOMPARE(rows.Text(2), u"3 300"_qs);
+        QCOMPARE(rows.Text(0), line);
+        // Marks set again and again do not pile up.
+        for (int i = 0; i < 100000; ++i)
+            rows.SetText(1, u"2 200 "_qs + QString::number(i));
+        QCOMPARE(rows.Text(1), u"2 200 99999"_qs);
+        QVERIFY2(rows.Bytes() < 1 << 20, qPrintable(QString::number(rows.Bytes())));
     }
 
     void fetchWholeMail_data()
@@ -274,8 +364,8 @@ private slots:
         f.window->BtnMail->click();
         QCOMPARE(f.server.Failure(), QString());
         QCOMPARE(f.window->LstMail->count(), 3);
-        QCOMPARE(f.window->LstMail->item(1)->text(), u"1 120"_qs);
-        QCOMPARE(f.window->LstMail->item(2)->text(), u"2 4512"_qs);
+        QCOMPARE(f.window->LstMail->LineText(1), u"1 120"_qs);
+        QCOMPARE(f.window->LstMail->LineText(2), u"2 4512"_qs);
     }
 
     void fetchWaitsForTheDotLine()
@@ -517,16 +607,16 @@ private slots:
         f.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
         // Ctrl+click on the selected line deselects it; it stays the current line.
-        QListWidget *list = f.window->LstMail;
+        MailListView *list = f.window->LstMail;
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                          list->visualItemRect(list->item(1)).center());
+                          list->visualRowRect(1).center());
         QCOMPARE(list->currentRow(), 1);
-        QVERIFY(list->selectedItems().isEmpty());
+        QVERIFY(list->SelectedRow() == -1);
         f.window->findChild<QPushButton *>(button)->click();
         QCOMPARE(f.env.BoxTexts(), QStringList{u"左側のリストボックスで、どれか一つ、メイルを選択してね"_qs});
         QCOMPARE(f.server.Failure(), QString());
         QCOMPARE(f.server.ReceivedLines().size(), 4);  // USER, PASS, STAT, LIST: nothing more was sent
-        QCOMPARE(list->item(1)->text(), u"1 240"_qs);  // and nothing marked
+        QCOMPARE(list->LineText(1), u"1 240"_qs);  // and nothing marked
     }
 
     void enterInTheMailListFetches_data()
@@ -548,7 +638,7 @@ private slots:
                      row > 0 ? u"< RETR 2\n>> +OK 30 octets\\r\\nSubject: two\\r\\n\\r\\nbody\\r\\n.\\r\\n"_qs : QString());
         f.window->show();
         QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
-        QListWidget *list = f.window->LstMail;
+        MailListView *list = f.window->LstMail;
         list->setCurrentRow(row);
         list->setFocus();
         QTRY_VERIFY(list->hasFocus());
@@ -562,7 +652,7 @@ private slots:
         QVERIFY(f.LoggedIn());
         QStringList lines;
         for (int i = 0; i < list->count(); ++i)
-            lines << list->item(i)->text();
+            lines << list->LineText(i);
         QCOMPARE(lines, (QStringList{u"ﾒｲﾙ一覧"_qs, u"1 100"_qs, u"2 200"_qs}));
         if (row > 0) {
             QCOMPARE(f.server.ReceivedLines().mid(4), QStringList{u"RETR 2"_qs});
@@ -581,15 +671,15 @@ private slots:
         openMailList(f, u"1 100\\r\\n.\\r\\n"_qs, u"< TOP 1 1\n>> +OK\\r\\nTo: one@x.jp\\r\\n\\r\\n.\\r\\n"_qs);
         f.window->show();
         QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
-        QListWidget *list = f.window->LstMail;
-        const QPoint at = list->visualItemRect(list->item(1)).center();
+        MailListView *list = f.window->LstMail;
+        const QPoint at = list->visualRowRect(1).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);  // a double-click's first click
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         QCOMPARE(f.server.Failure(), QString());
         QVERIFY(f.server.Finished());
         QCOMPARE(f.server.ReceivedLines().mid(4), QStringList{u"TOP 1 1"_qs});  // the pass's header fetch, no RETR
         QCOMPARE(f.env.BoxTexts(), QStringList{u"To: の内容をチェックします"_qs});
-        QCOMPARE(list->item(1)->text(), u"1 100 one@x.jp"_qs);
+        QCOMPARE(list->LineText(1), u"1 100 one@x.jp"_qs);
     }
 
     void fileErrorEndsTheProcedureCleanly_data()
@@ -650,7 +740,7 @@ private slots:
         // double-clicks the list again: neither may run while the pass does.
         QStringList enabledSeen;
         int tries = 0;
-        QObject::connect(f.window->LstMail, &QListWidget::currentRowChanged, f.window.get(), [&](int row) {
+        QObject::connect(f.window->LstMail, &MailListView::currentRowChanged, f.window.get(), [&](int row) {
             if (row < 2 || tries++ > 0)
                 return;
             for (QPushButton *b : {f.window->BtnDel, f.window->BtnEdtCls, f.window->BtnEnd, f.window->BtnGetHead,
@@ -664,8 +754,8 @@ private slots:
         QCOMPARE(enabledSeen, QStringList());
         QCOMPARE(f.env.BoxTexts(), QStringList{u"To: の内容をチェックします"_qs});
         QCOMPARE(f.window->LstMail->count(), 4);
-        QCOMPARE(f.window->LstMail->item(1)->text(), u"1 100 one@x.jp"_qs);
-        QCOMPARE(f.window->LstMail->item(3)->text(), u"3 300 three@x.jp"_qs);
+        QCOMPARE(f.window->LstMail->LineText(1), u"1 100 one@x.jp"_qs);
+        QCOMPARE(f.window->LstMail->LineText(3), u"3 300 three@x.jp"_qs);
         QVERIFY(f.window->BtnLogOut->isEnabled());  // back once the pass has ended
         f.window->BtnLogOut->click();
         QCOMPARE(f.server.Failure(), QString());
@@ -716,10 +806,10 @@ private slots:
         MailboxFixture f;
         openMailList(f, u"012 240\\r\\n.\\r\\n"_qs, u"< DELE 12\n> +OK Marked to be deleted.\n< DELE 12\n> +OK again"_qs);
         f.window->BtnDel->click();
-        QCOMPARE(f.window->LstMail->item(1)->text(), u"012 240 *"_qs);
+        QCOMPARE(f.window->LstMail->LineText(1), u"012 240 *"_qs);
         QVERIFY(f.Log().endsWith(u"DELE 12\r\n+OK Marked to be deleted.\r\n"_qs));
         f.window->BtnDel->click();
-        QCOMPARE(f.window->LstMail->item(1)->text(), u"012 240 * *"_qs);
+        QCOMPARE(f.window->LstMail->LineText(1), u"012 240 * *"_qs);
         QCOMPARE(f.server.Failure(), QString());
         QVERIFY(f.server.Finished());
     }
@@ -783,7 +873,7 @@ private slots:
         QCOMPARE(f.env.BoxTexts(), QStringList{question});
         QStringList lines;
         for (int i = 0; i < f.window->LstMail->count(); ++i)
-            lines << f.window->LstMail->item(i)->text();
+            lines << f.window->LstMail->LineText(i);
         QTEST(lines, "marked");
     }
 
@@ -819,8 +909,8 @@ private slots:
         f.window->LstMail_DblClick();
         QCOMPARE(f.server.Failure(), QString());
         QCOMPARE(f.env.BoxTexts(), QStringList{u"To: の内容をチェックします"_qs});
-        QCOMPARE(f.window->LstMail->item(1)->text(), u"1 100 one@x.jp"_qs);
-        QCOMPARE(f.window->LstMail->item(2)->text(), u"2 200 r@x.jp"_qs);  // Reply-To: came first
+        QCOMPARE(f.window->LstMail->LineText(1), u"1 100 one@x.jp"_qs);
+        QCOMPARE(f.window->LstMail->LineText(2), u"2 200 r@x.jp"_qs);  // Reply-To: came first
     }
 
     void passStopsAtTheFirstMailThatCannotBeFetched()
@@ -838,7 +928,7 @@ private slots:
         f.env.answers = {false};
         f.window->LstMail_DblClick();
         QCOMPARE(f.env.boxes.size(), 1);
-        QCOMPARE(f.window->LstMail->item(1)->text(), u"1 100"_qs);
+        QCOMPARE(f.window->LstMail->LineText(1), u"1 100"_qs);
     }
 
     void ownDecoderSetting()

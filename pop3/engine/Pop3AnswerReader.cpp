@@ -2,7 +2,7 @@
 
 Pop3AnswerReader::Pop3AnswerReader(qsizetype maxStatusLine, qsizetype maxMailLine, qsizetype maxAnswer)
     : lines_(maxStatusLine), maxStatusLine_(maxStatusLine), maxMailLine_(maxMailLine), maxAnswer_(maxAnswer),
-      nextMaxAnswer_(maxAnswer)
+      nextMaxAnswer_(maxAnswer), nextMaxLine_(maxMailLine)
 {
 }
 
@@ -55,8 +55,10 @@ QList<Pop3AnswerReader::Piece> Pop3AnswerReader::Feed(QByteArrayView bytes)
             if (opens) {
                 inAnswer_ = true;
                 answerSize_ = 0;
+                answerLines_ = 0;
                 answerMax_ = nextMaxAnswer_;
-                lines_.SetMaxLine(maxMailLine_);
+                answerMaxMails_ = nextMaxMails_;
+                lines_.SetMaxLine(nextMaxLine_);
             }
             continue;
         }
@@ -70,6 +72,10 @@ QList<Pop3AnswerReader::Piece> Pop3AnswerReader::Feed(QByteArrayView bytes)
         answerSize_ += line.size();
         if (answerSize_ > answerMax_) {
             fail(QStringLiteral("サーバーの応答が長すぎます (%1 バイトまで)").arg(answerMax_));
+            break;
+        }
+        if (answerMaxMails_ >= 0 && ++answerLines_ > answerMaxMails_) {
+            fail(QStringLiteral("メイルが多すぎます (%1 通まで)").arg(answerMaxMails_));
             break;
         }
         if (data.isEmpty())
@@ -87,6 +93,10 @@ void Pop3AnswerReader::Clear()
     answerSize_ = 0;
     answerMax_ = 0;
     nextMaxAnswer_ = maxAnswer_;
+    nextMaxLine_ = maxMailLine_;
+    nextMaxMails_ = -1;
+    answerMaxMails_ = -1;
+    answerLines_ = 0;
     expectMultiLine_ = false;
     inAnswer_ = false;
     failure_.clear();

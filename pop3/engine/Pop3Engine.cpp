@@ -31,8 +31,11 @@ void Pop3Engine::CommandStep(const QByteArray &line, const QString &logText, int
     PendingCommand = code;
     view_->AppendLog(logText);
     multiLineCommand_ = code;
-    reader_.ExpectMultiLine(code == CmdList || code == CmdTop || code == CmdRetr,
-                            code == CmdList ? Pop3AnswerReader::MaxListing : Pop3AnswerReader::MaxAnswer);
+    if (code == CmdList)
+        reader_.ExpectMultiLine(true, Pop3AnswerReader::MaxListing, Pop3AnswerReader::MaxListingLine,
+                                Pop3AnswerReader::MaxListingMails);
+    else
+        reader_.ExpectMultiLine(code == CmdTop || code == CmdRetr);
     try {
         socket_->SendData(line);
     } catch (const SocketError &e) {

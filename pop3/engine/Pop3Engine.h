@@ -168,7 +168,8 @@ private:
     SocketControl *socket_;
     View *view_;
     ConnectionWatch watch_;
-    Pop3AnswerReader reader_;
+    // The longest answer a listing is; the others are bounded by their commands.
+    Pop3AnswerReader reader_{Pop3AnswerReader::MaxStatusLine, Pop3AnswerReader::MaxMailLine, Pop3AnswerReader::MaxListing};
     int awaited_ = 0;           // answers asked for and not yet begun
     quint64 session_ = 0;       // changes whenever the connection is started or reset
     int multiLineCommand_ = CmdNone;  // the command whose multi-line answer may come next

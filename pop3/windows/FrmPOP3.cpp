@@ -36,12 +36,9 @@ void FrmPOP3::buildControls()
 
     LblMongon[1] = Label(this, QStringLiteral("LblMongon1"), QStringLiteral("ﾒｲﾙ一覧(&I)"), {60, 2160, 1512, 252});
 
-    LstMail = new QListWidget(this);
+    LstMail = new MailListView(this);
     LstMail->setObjectName(QStringLiteral("LstMail"));
     LstMail->setFont(mincho);
-    // Every line is one line of one font: measuring one measures all, where a
-    // list of many thousand mails would otherwise have each row measured.
-    LstMail->setUniformItemSizes(true);
     Place(LstMail, 60, 2520, 1812, 6312);
     LblMongon[1]->setBuddy(LstMail);
 
@@ -74,7 +71,7 @@ void FrmPOP3::buildControls()
     connect(BtnGetHead, &QPushButton::clicked, this, &FrmPOP3::BtnGetHead_Click);
     connect(BtnDel, &QPushButton::clicked, this, &FrmPOP3::BtnDel_Click);
     connect(LstHead, &QListWidget::itemDoubleClicked, this, &FrmPOP3::LstHead_DblClick);
-    connect(LstMail, &QListWidget::itemDoubleClicked, this, &FrmPOP3::LstMail_DblClick);
+    connect(LstMail, &MailListView::lineDoubleClicked, this, &FrmPOP3::LstMail_DblClick);
     // Enter on a mail line fetches that mail, as the fetch button does (on the
     // heading line, its selection message); the default button would log out.
     OnEnter(LstMail, [this] { BtnGetHead->click(); });

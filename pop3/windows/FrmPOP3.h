@@ -7,6 +7,7 @@
 
 #include "FixedWindow.h"
 #include "HeaderList.h"
+#include "MailListView.h"
 #include "MimeView.h"
 #include "MultiLineBox.h"
 #include "Pop3Engine.h"
@@ -27,7 +28,7 @@ public:
     QListWidget *LstHead;
     MultiLineBox *EdtLog;
     QLabel *LblMongon[2];
-    QListWidget *LstMail;
+    MailListView *LstMail;
     MultiLineBox *EdtBun;
     QPushButton *BtnHensin;
     QPushButton *BtnLogIn;

@@ -1,0 +1,74 @@
+#include "MailListView.h"
+
+#include <QEvent>
+#include <QHeaderView>
+
+MailListView::MailListView(QWidget *parent) : QTableView(parent), model_(new MailListModel(this))
+{
+    setModel(model_);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(false);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Every row is one line of one font: no row is ever measured, whatever the count.
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2);
+    horizontalHeader()->hide();
+    // Long lines scroll sideways, as far as 4096 pixels.
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setColumnWidth(0, 4096);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { emit currentRowChanged(current.isValid() ? model_->LineOfRow(current.row()) : -1); });
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex &index) { emit lineDoubleClicked(model_->LineOfRow(index.row())); });
+}
+
+void MailListView::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2);
+}
+
+void MailListView::addItems(const QStringList &lines)
+{
+    QList<QStringView> views;
+    views.reserve(lines.size());
+    for (const QString &line : lines)
+        views.append(line);
+    model_->AppendLines(views);
+}
+
+void MailListView::setCurrentRow(int line)
+{
+    if (line < 0 || line >= count()) {
+        selectionModel()->clear();
+        return;
+    }
+    const QModelIndex index = model_->index(model_->RowOfLine(line), 0);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(index);
+}
+
+int MailListView::currentRow() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? model_->LineOfRow(current.row()) : -1;
+}
+
+int MailListView::SelectedRow() const
+{
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : model_->LineOfRow(rows.first().row());
+}
+
+QRect MailListView::visualRowRect(int line) const
+{
+    // The row's visible part: its one column is wider than the view.
+    return visualRect(model_->index(model_->RowOfLine(line), 0)).intersected(viewport()->rect());
+}
