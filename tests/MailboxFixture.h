@@ -29,8 +29,9 @@ struct MailboxFixture {
         bool accepted = false;           // the login finished and closed the dialog
     } dialog;
 
-    // A short time-out, so that a broken conversation fails a test in seconds.
-    explicit MailboxFixture(const QByteArray &pop3Ini = QByteArray("[POP3]\r\nTimeout=5\r\n"))
+    // A short time-out, so that a broken conversation fails a test in seconds; the
+    // scripted conversations leave out the mail list's header pass unless they ask for it.
+    explicit MailboxFixture(const QByteArray &pop3Ini = QByteArray("[POP3]\r\nTimeout=5\r\nListHeaders=0\r\n"))
     {
         ModPOP3::LoginServer.clear();
         ModPOP3::LoginUser.clear();

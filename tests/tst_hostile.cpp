@@ -212,7 +212,7 @@ private slots:
         QFETCH(QString, procedure);
         QFETCH(QString, script);
         QFETCH(QString, message);
-        MailboxFixture f("[POP3]\r\nTimeout=1\r\n");
+        MailboxFixture f("[POP3]\r\nTimeout=1\r\nListHeaders=0\r\n");
         f.server.AddConnection(pop3UpTo(procedure) + script);
         resetPeak();
         const qint64 before = peakKiB();
@@ -246,7 +246,7 @@ private slots:
     {
         QFETCH(QString, procedure);
         QFETCH(QString, script);
-        MailboxFixture f("[POP3]\r\nTimeout=1\r\n");
+        MailboxFixture f("[POP3]\r\nTimeout=1\r\nListHeaders=0\r\n");
         f.server.AddConnection(pop3UpTo(procedure) + script + u"\n< QUIT\n> +OK bye\nclose"_qs);
         QElapsedTimer t;
         t.start();
@@ -285,7 +285,7 @@ private slots:
     // Longer than the time-out, but 64 KiB every 100 ms: the answer's limit grows with it.
     void steadyTransferLongerThanTheTimeoutFinishes()
     {
-        MailboxFixture f("[POP3]\r\nTimeout=1\r\n");
+        MailboxFixture f("[POP3]\r\nTimeout=1\r\nListHeaders=0\r\n");
         FakeServer::Script script = FakeServer::Parse(pop3UpTo(u"fetch"_qs) + u">> +OK\\r\\nSubject: slow\\r\\n\\r\\n"_qs);
         QByteArray piece;
         while (piece.size() < 64 * 1024)

@@ -5,8 +5,11 @@
 #include "EventWait.h"
 #include "FrmHead.h"
 #include "MailRows.h"
+#include "MailSummary.h"
 
 #include <QDir>
+#include <QFile>
+#include <QLocale>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
@@ -61,6 +64,57 @@ void openMailList(MailboxFixture &f, const QString &listing, const QString &more
     f.Login(f.server.HostText());
     f.window->BtnMail->click();
     f.window->LstMail->setCurrentRow(1);
+}
+
+// The header pass is on: POP3.Ini without ListHeaders.
+const QByteArray HeaderPassIni = "[POP3]\r\nTimeout=5\r\n";
+
+// A TOP n 0 answer holding these header lines (CR LF added to each).
+QByteArray headerAnswer(const QList<QByteArray> &lines)
+{
+    QByteArray answer = "+OK\r\n";
+    for (const QByteArray &line : lines)
+        answer += line + "\r\n";
+    return answer + "\r\n.\r\n";
+}
+
+// The mail list's column `column` of line `line`, as the view shows it.
+QString cell(const MailboxFixture &f, int line, int column)
+{
+    const MailListModel *model = f.window->LstMail->Model();
+    return model->data(model->index(model->RowOfLine(line), column), Qt::DisplayRole).toString();
+}
+
+// Logs in and lists `count` mails ("n n*100"); CAPA is answered by `capa`; the
+// script goes on with `more`. The header pass then runs on its own.
+void listWithHeaderPass(MailboxFixture &f, int count, const QByteArray &capa, const FakeServer::Script &more)
+{
+    QByteArray listing = "+OK\r\n";
+    for (int i = 1; i <= count; ++i)
+        listing += QByteArray::number(i) + ' ' + QByteArray::number(i * 100) + "\r\n";
+    FakeServer::Script script = loggedIn(u"< LIST "_qs);
+    script << FakeServer::Step::send(listing + ".\r\n") << FakeServer::Parse(u"< CAPA"_qs)
+           << FakeServer::Step::send(capa);
+    script += more;
+    f.server.AddConnection(script);
+    f.Login(f.server.HostText());
+    f.window->EdtBun->SetText(QString());  // the login's answers
+    f.window->BtnMail->click();
+}
+
+FakeServer::Script expectTop(int number)
+{
+    return FakeServer::Parse(u"< TOP %1 0"_qs.arg(number));
+}
+
+const QByteArray NoCapa = "-ERR unknown command\r\n";
+const QByteArray Capa = "+OK\r\nTOP\r\nUSER\r\nPIPELINING\r\nUIDL\r\n.\r\n";
+
+// 2026-07-01 09:30 in Tokyo, as the columns should show it.
+const QByteArray TokyoDate = "Date: Wed, 1 Jul 2026 09:30:00 +0900 (JST)";
+QString tokyoDateShown()
+{
+    return ShortDateText(QDateTime(QDate(2026, 7, 1), QTime(0, 30), Qt::UTC), QDateTime::currentDateTime());
 }
 
 } // namespace
@@ -201,6 +255,174 @@ private slots:
             rows.SetText(1, u"2 200 "_qs + QString::number(i));
         QCOMPARE(rows.Text(1), u"2 200 99999"_qs);
         QVERIFY2(rows.Bytes() < 1 << 20, qPrintable(QString::number(rows.Bytes())));
+    }
+
+    // After LIST the header of every mail comes with TOP n 0, newest first and,
+    // without PIPELINING, one at a time; the columns fill, the line texts and
+    // everything a fetch fills stay as they were, and a refused TOP leaves
+    // that mail with its number and size, the session open.
+    void headerPassFillsTheColumns()
+    {
+        MailboxFixture f(HeaderPassIni);
+        const QDateTime today = QDateTime::currentDateTime();
+        const QByteArray now = today.toString(Qt::RFC2822Date).toLatin1();
+        FakeServer::Script more = expectTop(4);
+        more << FakeServer::Parse(u"pause 150\nidle"_qs)  // one at a time: nothing more until the answer
+             << FakeServer::Step::send(headerAnswer({"From: \"Taro Yamada\" <taro@x.jp>", "Subject: plain subject", TokyoDate}))
+             << expectTop(3) << FakeServer::Step::send("-ERR no such message\r\n") << expectTop(2)
+             << FakeServer::Step::send(headerAnswer({"Subject: =?UTF-8?B?5bGx55Sw?=\r\n =?UTF-8?B?5bGx55Sw?=",
+                                                     "From: =?ISO-2022-JP?B?GyRCOzNFRBsoQg==?= <yamada@example.jp>",
+                                                     "Date: 1 Jan 00 00:00 GMT", "To: someone@x.jp"}))
+             << expectTop(1) << FakeServer::Step::send(headerAnswer({"from: hana@y.jp", "Date: " + now}));
+        listWithHeaderPass(f, 4, NoCapa, more);
+        QTRY_VERIFY(f.server.Finished());
+        QTRY_VERIFY(!f.window->Engine->HeaderPassRunning());
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY(f.LoggedIn());
+        QCOMPARE(f.env.BoxTexts(), QStringList());
+        QCOMPARE(f.server.ReceivedLines().mid(4),
+                 (QStringList{u"CAPA"_qs, u"TOP 4 0"_qs, u"TOP 3 0"_qs, u"TOP 2 0"_qs, u"TOP 1 0"_qs}));
+        const QStringList texts = {u"ﾒｲﾙ一覧"_qs, u"1 100"_qs, u"2 200"_qs, u"3 300"_qs, u"4 400"_qs};
+        for (int line = 0; line < texts.size(); ++line)
+            QCOMPARE(f.window->LstMail->LineText(line), texts[line]);
+        using M = MailListModel;
+        QCOMPARE(cell(f, 4, M::ColumnNumber), u"4"_qs);
+        QCOMPARE(cell(f, 4, M::ColumnSize), u"400"_qs);
+        QCOMPARE(cell(f, 4, M::ColumnSender), u"Taro Yamada"_qs);
+        QCOMPARE(cell(f, 4, M::ColumnSubject), u"plain subject"_qs);
+        QCOMPARE(cell(f, 4, M::ColumnDate), tokyoDateShown());
+        QCOMPARE(cell(f, 3, M::ColumnSender), QString());
+        QCOMPARE(cell(f, 3, M::ColumnSize), u"300"_qs);
+        QCOMPARE(cell(f, 2, M::ColumnSender), u"山田"_qs);
+        QCOMPARE(cell(f, 2, M::ColumnSubject), u"山田山田"_qs);
+        QCOMPARE(cell(f, 2, M::ColumnDate),
+                 ShortDateText(QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC), QDateTime::currentDateTime()));
+        QCOMPARE(cell(f, 1, M::ColumnSender), u"hana@y.jp"_qs);  // no display name: the address
+        QCOMPARE(cell(f, 1, M::ColumnDate), QLocale::system().toString(today.time(), QLocale::ShortFormat));
+        QCOMPARE(cell(f, 0, M::ColumnNumber), u"ﾒｲﾙ一覧"_qs);
+        // A list of its own: nothing of a fetch was touched.
+        QCOMPARE(f.window->LstHead->count(), 0);
+        QCOMPARE(f.Body(), QString());
+        QVERIFY(!QFile::exists(f.env.Path(u"Cc.Txt"_qs)));
+        QVERIFY(f.statuses.contains(u"ﾍｯﾀﾞ取得中 1/4"_qs));
+        QCOMPARE(f.window->Status(), u"ﾍｯﾀﾞ取得完了 4/4"_qs);
+    }
+
+    // A header answer cut anywhere fills the same columns.
+    void headerAnswerCutAnywhere_data()
+    {
+        QTest::addColumn<int>("cut");
+        const QByteArray answer = headerAnswer({"From: =?ISO-2022-JP?B?GyRCOzNFRBsoQg==?= <yamada@example.jp>",
+                                                "Subject: =?UTF-8?B?5bGx55Sw?=", TokyoDate});
+        for (int cut : {1, 3, 5, 20, 40, int(answer.indexOf("Subject")) + 12, int(answer.size()) - 4, int(answer.size()) - 1})
+            QTest::addRow("cut at %d", cut) << cut;
+    }
+    void headerAnswerCutAnywhere()
+    {
+        QFETCH(int, cut);
+        MailboxFixture f(HeaderPassIni);
+        const QByteArray answer = headerAnswer({"From: =?ISO-2022-JP?B?GyRCOzNFRBsoQg==?= <yamada@example.jp>",
+                                                "Subject: =?UTF-8?B?5bGx55Sw?=", TokyoDate});
+        listWithHeaderPass(f, 1, NoCapa, expectTop(1) + cutInTwo(answer, cut));
+        QTRY_VERIFY(!f.window->Engine->HeaderPassRunning());
+        QCOMPARE(f.server.Failure(), QString());
+        QCOMPARE(cell(f, 1, MailListModel::ColumnSender), u"山田"_qs);
+        QCOMPARE(cell(f, 1, MailListModel::ColumnSubject), u"山田"_qs);
+        QCOMPARE(cell(f, 1, MailListModel::ColumnDate), tokyoDateShown());
+        QCOMPARE(f.Body(), QString());
+    }
+
+    // A button pressed, or Esc, in the middle of the pass stops it: the answer
+    // asked for is read and dropped, and the command goes out at once.
+    void stopInTheMiddleOfThePass_data()
+    {
+        QTest::addColumn<bool>("fetch");  // the fetch button; else Esc
+        QTest::newRow("fetch button") << true;
+        QTest::newRow("Esc") << false;
+    }
+    void stopInTheMiddleOfThePass()
+    {
+        QFETCH(bool, fetch);
+        MailboxFixture f(HeaderPassIni);
+        FakeServer::Script more = expectTop(3);
+        more << FakeServer::Step::send(headerAnswer({"From: three@x.jp", "Subject: three"})) << expectTop(2)
+             << FakeServer::Parse(u"pause 300"_qs)
+             << FakeServer::Step::send(headerAnswer({"From: two@x.jp", "Subject: two"}));
+        if (fetch)
+            more << FakeServer::Parse(u"< RETR 1"_qs)
+                 << FakeServer::Step::send("+OK\r\nSubject: the first\r\n\r\nbody one\r\n.\r\n");
+        else
+            more << FakeServer::Parse(u"pause 300\nidle"_qs);
+        listWithHeaderPass(f, 3, NoCapa, more);
+        QTRY_COMPARE(cell(f, 3, MailListModel::ColumnSubject), u"three"_qs);
+        if (fetch) {
+            f.window->LstMail->setCurrentRow(1);
+            f.window->BtnGetHead->click();
+        } else {
+            QTest::keyClick(f.window.get(), Qt::Key_Escape);
+            QCOMPARE(f.window->Status(), u"ﾍｯﾀﾞ取得を中止しました"_qs);
+        }
+        QTRY_VERIFY(f.server.Finished());
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY(f.LoggedIn());
+        QVERIFY(!f.window->Engine->HeaderPassRunning());
+        QCOMPARE(f.env.BoxTexts(), QStringList());
+        QCOMPARE(cell(f, 2, MailListModel::ColumnSubject), QString());  // read and dropped
+        QCOMPARE(cell(f, 1, MailListModel::ColumnSubject), QString());
+        QStringList sent = {u"CAPA"_qs, u"TOP 3 0"_qs, u"TOP 2 0"_qs};
+        if (fetch) {
+            sent << u"RETR 1"_qs;
+            QVERIFY(f.Body().contains(u"body one"_qs));
+            QVERIFY(!f.Body().contains(u"two"_qs));
+            QCOMPARE(f.window->LstHead->item(0)->text(), u"Subject: the first"_qs);
+        }
+        QCOMPARE(f.server.ReceivedLines().mid(4), sent);
+        QVERIFY(f.window->BtnMail->isEnabled());
+    }
+
+    // A server that closes in the middle of the pass ends the session, quietly;
+    // what came stays in the list.
+    void serverClosesInThePass()
+    {
+        MailboxFixture f(HeaderPassIni);
+        FakeServer::Script more = expectTop(2);
+        more << FakeServer::Step::send(headerAnswer({"Subject: two"})) << expectTop(1)
+             << FakeServer::Step::send("+OK\r\nSubject: cut") << FakeServer::Parse(u"close"_qs);
+        listWithHeaderPass(f, 2, NoCapa, more);
+        QTRY_VERIFY(!f.LoggedIn());
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY(!f.window->Engine->HeaderPassRunning());
+        QCOMPARE(cell(f, 2, MailListModel::ColumnSubject), u"two"_qs);
+        QCOMPARE(cell(f, 1, MailListModel::ColumnSubject), QString());
+        QCOMPARE(f.window->LstMail->LineText(1), u"1 100"_qs);
+        QCOMPARE(f.env.BoxTexts(), QStringList());
+        QCOMPARE(f.Body(), QString());
+        QVERIFY(f.window->BtnLogIn->isEnabled());
+    }
+
+    // The To: pass and delete on the filled list: the marks go into the line
+    // texts, the columns stay beside them.
+    void checkPassAndDeleteOnTheFilledList()
+    {
+        MailboxFixture f(HeaderPassIni);
+        FakeServer::Script more = expectTop(2);
+        more << FakeServer::Step::send(headerAnswer({"Subject: two"})) << expectTop(1)
+             << FakeServer::Step::send(headerAnswer({"Subject: one"}))
+             << FakeServer::Parse(u"< TOP 1 1\n>> +OK\\r\\nTo: one@x.jp\\r\\n\\r\\n.\\r\\n\n"
+                                  "< TOP 2 1\n>> +OK\\r\\nTo: two@x.jp\\r\\n\\r\\n.\\r\\n\n< DELE 2\n> +OK deleted"_qs);
+        listWithHeaderPass(f, 2, NoCapa, more);
+        QTRY_VERIFY(!f.window->Engine->HeaderPassRunning());
+        f.window->LstMail_DblClick();
+        f.window->LstMail->setCurrentRow(2);
+        f.window->BtnDel->click();
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY(f.server.Finished());
+        QCOMPARE(f.window->LstMail->LineText(1), u"1 100 one@x.jp"_qs);
+        QCOMPARE(f.window->LstMail->LineText(2), u"2 200 two@x.jp *"_qs);
+        QCOMPARE(cell(f, 2, MailListModel::ColumnSize), u"200 two@x.jp *"_qs);
+        QCOMPARE(cell(f, 1, MailListModel::ColumnSubject), u"one"_qs);
+        QCOMPARE(cell(f, 2, MailListModel::ColumnSubject), u"two"_qs);
+        QVERIFY(FrmPOP3::IsChecked(f.window->LstMail->LineText(1)));
     }
 
     void fetchWholeMail_data()

@@ -29,6 +29,10 @@ public:
     quint32 Number(int row) const { return rows_[size_t(row)].number; }
     quint64 Size(int row) const { return rows_[size_t(row)].size; }
 
+    // Bits a pass records of the mail, kept through SetText (the header pass's state, for one).
+    quint16 Flags(int row) const { return quint16(rows_[size_t(row)].flags); }
+    void SetFlags(int row, quint16 flags) { rows_[size_t(row)].flags = flags; }
+
     // Bytes the store holds on the heap.
     qsizetype Bytes() const;
 

@@ -49,8 +49,9 @@ QList<Pop3AnswerReader::Piece> Pop3AnswerReader::Feed(QByteArrayView bytes)
             break;
         }
         if (!inAnswer_) {
-            const bool opens = expectMultiLine_ && IsPositiveStatus(line);
-            expectMultiLine_ = false;
+            const bool opens = expectMultiLine_ > 0 && IsPositiveStatus(line);
+            if (expectMultiLine_ > 0)
+                --expectMultiLine_;
             pieces.append(Piece{opens ? Piece::Status : Piece::Answer, line.toByteArray()});
             if (opens) {
                 inAnswer_ = true;
@@ -97,7 +98,7 @@ void Pop3AnswerReader::Clear()
     nextMaxMails_ = -1;
     answerMaxMails_ = -1;
     answerLines_ = 0;
-    expectMultiLine_ = false;
+    expectMultiLine_ = 0;
     inAnswer_ = false;
     failure_.clear();
 }

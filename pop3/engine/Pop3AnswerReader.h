@@ -54,11 +54,14 @@ public:
     void ExpectMultiLine(bool multiLine, qsizetype maxAnswer = MaxAnswer, qsizetype maxLine = MaxMailLine,
                          qsizetype maxMails = -1)
     {
-        expectMultiLine_ = multiLine;
+        expectMultiLine_ = multiLine ? 1 : 0;
         nextMaxAnswer_ = std::min(maxAnswer, maxAnswer_);
         nextMaxLine_ = std::min(maxLine, maxMailLine_);
         nextMaxMails_ = maxMails;
     }
+    // One more positive answer, after those expected already, opens a multi-line
+    // answer with the same limits: the answers to commands sent together (RFC 2449, 6.6).
+    void ExpectAnotherMultiLine() { ++expectMultiLine_; }
     QList<Piece> Feed(QByteArrayView bytes);
     // A multi-line answer has begun and not yet ended.
     bool InAnswer() const { return inAnswer_; }
@@ -88,7 +91,7 @@ private:
     qsizetype answerLines_ = 0;
     qsizetype answerMax_ = 0;  // of the answer in progress
     qsizetype answerSize_ = 0;
-    bool expectMultiLine_ = false;
+    int expectMultiLine_ = 0;  // answers still to come that open a multi-line answer when positive
     bool inAnswer_ = false;
     QString failure_;
 };

@@ -27,6 +27,15 @@
 // connection is closed at once, the status line says why, and the wait in
 // progress (or the next one) throws WaitError with that text.
 //
+// The header pass (Pop3HeaderPass.cpp) fetches the header of many mails with
+// TOP n 0 for the mail list's columns, out of step with the window: it runs on
+// the data events while the window is idle, a command at a time, or, when CAPA
+// lists PIPELINING (RFC 2449), up to MaxHeadersInFlight at once. Its answers
+// have a path of their own: they reach only HeaderArrived, never the body box
+// or the header list, and a refusal of one mail's TOP skips that mail without
+// ending the session. Every command step first stops the pass: what was asked
+// for is read and dropped, and only then is the command written, in lock-step.
+//
 // TLS (Pop3Tls.cpp): the login either connects with TLS from the first byte
 // (POP3S) or asks for it with STLS (RFC 2595) right after the greeting. The
 // answer to STLS never ends the session by itself: the login decides, and a
@@ -41,9 +50,11 @@
 #include "SocketControl.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QObject>
 #include <QString>
 
+#include <deque>
 #include <stdexcept>
 #include <utility>
 
@@ -60,7 +71,7 @@ public:
 
 // Codes of PendingCommand.
 enum Pop3Command { CmdNone = -1, CmdUser = 0, CmdPass = 1, CmdStat = 2, CmdDele = 3, CmdRetr = 4, CmdList = 5,
-                   CmdTop = 6, CmdQuit = 7, CmdStls = 8 };
+                   CmdTop = 6, CmdQuit = 7, CmdStls = 8, CmdHeaderPass = 9, CmdCapa = 10 };
 
 class Pop3Engine : public QObject {
     Q_OBJECT
@@ -79,6 +90,12 @@ public:
         virtual void EnableButtons() = 0;
         // The logout procedure of the main window.
         virtual void RunLogout() = 0;
+        // The header pass: the header block of the mail on mail-list line
+        // `line` (at most MaxListedHeader bytes of it), or its refusal.
+        virtual void HeaderArrived(int line, const QByteArray &header) { (void)line, (void)header; }
+        virtual void HeaderRefused(int line) { (void)line; }
+        // The pass has ended: done, stopped, or with the session.
+        virtual void HeaderPassEnded() {}
     };
 
     Pop3Engine(SocketControl *socket, View *view, QObject *parent = nullptr);
@@ -137,6 +154,28 @@ public:
     };
     FetchedMail Fetched;
 
+    // CAPA (RFC 2449), once a session; a refusal is no error, only no capabilities.
+    void AskCapabilities();
+    bool CapabilitiesKnown = false;
+    bool Pipelining = false;
+    QByteArrayList Capabilities;  // the lines of the answer
+    static constexpr qsizetype MaxCapabilities = qsizetype(64) << 10;
+
+    // One mail of the header pass.
+    struct HeaderMail {
+        int line;
+        quint32 number;
+    };
+    static constexpr int MaxHeadersInFlight = 100;
+    static constexpr qsizetype MaxListedHeader = qsizetype(256) << 10;
+    // Starts fetching these headers, in this order, or adds them ahead of those
+    // not yet asked for; returns at once. Only between command procedures.
+    void FetchHeaders(const std::vector<HeaderMail> &mails);
+    // Stops the pass: nothing more is asked for, and the answers already asked
+    // for are read and dropped. Throws WaitError when they do not come.
+    void StopHeaderPass();
+    bool HeaderPassRunning() const { return !headerQueue_.empty() || !headerSent_.empty(); }
+
     // Seconds a wait may go without the awaited event (POP3.Ini [POP3] Timeout, default 60).
     static int TimeoutSeconds();
 
@@ -163,6 +202,9 @@ private:
     void waitFor(const std::function<bool()> &done, const QString &what);
     // Ends the session: the server is out of step.
     void protocolFailure(const QString &why);
+    void headerPiece(Pop3AnswerReader::Piece &piece);
+    void sendHeaderCommands();
+    void endHeaderPass();
     void throwIfFailed();
 
     SocketControl *socket_;
@@ -182,4 +224,10 @@ private:
     QString errorText_;
     QByteArray stlsAnswer_;     // the answer to STLS, kept for the login to judge
     bool clearAfterStls_ = false;  // STLS answered, TLS not begun: what comes now is dropped
+    std::deque<HeaderMail> headerQueue_;  // not asked for yet
+    std::deque<HeaderMail> headerSent_;   // asked for, answer not ended; the first is the one arriving
+    QByteArray header_;                   // of the answer arriving, up to MaxListedHeader
+    bool headerDropping_ = false;         // stopping: answers are read and dropped
+    int headersDone_ = 0;
+    int headersTotal_ = 0;
 };

@@ -103,6 +103,12 @@ public:
     void FillMailList(const QString &chunk) override;
     void ListHeaderLines(const QString &text) override;
     void RunLogout() override { BtnLogOut_Click(); }
+    void HeaderArrived(int line, const QByteArray &header) override;
+    void HeaderRefused(int line) override;
+    void HeaderPassEnded() override;
+    // The header pass fills the newest this many mails after LIST; the others
+    // when they are scrolled into view.
+    static constexpr int HeaderPassMails = 20000;
 
     static inline const QString MailListHeading = QStringLiteral("ﾒｲﾙ一覧");
 
@@ -136,10 +142,16 @@ private:
     // its name and value, to the test, which marks the mail and says so.
     void runCheckPass(const std::function<bool(const QString &line, const QString &name, const QString &value)> &markIfMatching);
     bool fetch(const QByteArray &command, const QString &line, int code, const QString &status);
+    // After LIST: the headers of the newest mails (FrmPOP3Headers.cpp).
+    void startHeaderPass();
+    void fetchVisibleHeaders();
+    // Stops the header pass for a button; false (the error shown) when its answers never came.
+    bool stopHeaderPass();
     void Form_Load();
     void Form_Unload();
     void BtnEdtCls_Click();
 
     bool checkPassRunning_ = false;
+    class QTimer *headerTimer_ = nullptr;
     QString fetchError_;  // a file error met while the answer arrived
 };

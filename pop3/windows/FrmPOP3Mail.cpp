@@ -116,16 +116,21 @@ void FrmPOP3::BtnMail_Click()
     if (!loginCheck())
         return;
     try {
+        Engine->StopHeaderPass();
         DisableButtons();
         LstMail->clear();
         LstMail->addItem(MailListHeading);
         Engine->CommandStep("LIST \r\n", QStringLiteral("LIST \r\n"), CmdList,
                             QStringLiteral("LIST コマンドで、メイル一覧を取得します"));
         Engine->WaitAnswerComplete();
+        // Whether the headers may be asked for in batches.
+        if (ModPOP3::ListHeaders && Engine->LoggedIn && !Engine->CapabilitiesKnown && Engine->SessionEnd.isEmpty())
+            Engine->AskCapabilities();
         LstMail->setFocus();
         caretsToEnd();
         EnableButtons();
-        reportFailedAnswer();
+        if (!reportFailedAnswer())
+            startHeaderPass();
     } catch (const std::exception &e) {
         procedureFailed(e);
     }
@@ -133,6 +138,7 @@ void FrmPOP3::BtnMail_Click()
 
 bool FrmPOP3::fetch(const QByteArray &command, const QString &tail, int code, const QString &status)
 {
+    Engine->StopHeaderPass();
     const int row = selectedMailRow();
     EdtBun->SetText(QString());
     ForgetMailView();
@@ -209,6 +215,7 @@ void FrmPOP3::BtnDel_Click()
     try {
         if (!selectionCheck())
             return;
+        Engine->StopHeaderPass();
         DisableButtons();
         markSelected(QStringLiteral("*"));
         const QString line = QStringLiteral("DELE") + ModPOP3::MessageNumberArgument(LstMail->LineText(selectedMailRow()))

@@ -1,20 +1,30 @@
-// The mail list's rows for the view: the line texts of MailRows, one row each,
-// in the order they came (the heading first).
+// The mail list's rows for the view: the line texts of MailRows, one row each
+// (the heading first), and beside them what the header pass found of each mail.
+//
+// The line text (number, size and the marks of the passes) is what the
+// procedures read and write; the view shows it in two columns, the number and
+// the rest. Sender, subject and date are columns of their own, never part of
+// the line text.
 #pragma once
 
 #include "MailRows.h"
+#include "MailSummary.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QStringList>
 
 class MailListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    enum Column { ColumnNumber, ColumnSize, ColumnSender, ColumnSubject, ColumnDate, ColumnCount };
+
     using QAbstractTableModel::QAbstractTableModel;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     // Rows of the store ("lines") and rows of the view are the same here; the
     // view asks through these so that an order of its own can come between.
@@ -28,6 +38,16 @@ public:
     void Clear();
     const MailRows &Rows() const { return rows_; }
 
+    // The header pass's state of a line.
+    enum HeaderState : quint16 { HeaderNone = 0, HeaderAsked = 1, HeaderDone = 2 };
+    HeaderState HeaderStateOf(int line) const { return HeaderState(rows_.Flags(line) & 3); }
+    void SetHeaderState(int line, HeaderState state) { rows_.SetFlags(line, quint16((rows_.Flags(line) & ~3) | state)); }
+    // Lines asked for and not answered go back to not asked.
+    void ForgetAskedHeaders();
+    void SetSummary(int line, MailSummary summary);
+    const MailSummary *Summary(int line) const;
+
 private:
     MailRows rows_;
+    QHash<int, MailSummary> summaries_;
 };

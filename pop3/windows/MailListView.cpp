@@ -18,10 +18,11 @@ MailListView::MailListView(QWidget *parent) : QTableView(parent), model_(new Mai
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2);
-    horizontalHeader()->hide();
-    // Long lines scroll sideways, as far as 4096 pixels.
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    setColumnWidth(0, 4096);
+    // Widths are set, never measured from the rows; the columns scroll sideways.
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setStretchLastSection(false);
+    horizontalHeader()->setHighlightSections(false);
+    setColumnWidths();
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { emit currentRowChanged(current.isValid() ? model_->LineOfRow(current.row()) : -1); });
     connect(this, &QAbstractItemView::doubleClicked, this,
@@ -31,8 +32,22 @@ MailListView::MailListView(QWidget *parent) : QTableView(parent), model_(new Mai
 void MailListView::changeEvent(QEvent *event)
 {
     QTableView::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
         verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2);
+        setColumnWidths();
+    }
+}
+
+void MailListView::setColumnWidths()
+{
+    const QFontMetrics m = fontMetrics();
+    const int pad = m.averageCharWidth() * 2;
+    setColumnWidth(MailListModel::ColumnNumber,
+                   std::max(m.horizontalAdvance(u"10000000"_qs), m.horizontalAdvance(u"ﾒｲﾙ一覧"_qs)) + pad);
+    setColumnWidth(MailListModel::ColumnSize, m.horizontalAdvance(u"100000000 *"_qs) + pad);
+    setColumnWidth(MailListModel::ColumnSender, m.averageCharWidth() * 20);
+    setColumnWidth(MailListModel::ColumnSubject, m.averageCharWidth() * 48);
+    setColumnWidth(MailListModel::ColumnDate, m.horizontalAdvance(u"2027/12/31 23:59"_qs) + pad);
 }
 
 void MailListView::addItems(const QStringList &lines)

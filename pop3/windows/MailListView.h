@@ -44,5 +44,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void setColumnWidths();
+
     MailListModel *model_;
 };
