@@ -3,6 +3,7 @@
 #include "EventWait.h"
 #include "JapaneseMails.h"
 #include "MailboxFixture.h"
+#include "MailSummary.h"
 
 #include <QTest>
 
@@ -139,6 +140,54 @@ private slots:
         f.window->BtnDel->click();
         QCOMPARE(f.window->LstMail->LineText(2).right(2), u" *"_qs);
         QCOMPARE(dovecot.MailCount(), 3);  // DELE takes effect only with QUIT
+        f.window->BtnLogOut->click();
+        QTRY_COMPARE(dovecot.MailCount(), 2);
+    }
+
+    // Dovecot offers PIPELINING: the header pass fills sender, subject and
+    // date of Japanese and other mails; fetch and delete work on the filled list.
+    void headerColumnsFromDovecot()
+    {
+        DovecotServer dovecot;
+        QVERIFY2(dovecot.StartError().isEmpty(), qPrintable(dovecot.StartError()));
+        dovecot.AddMail(u"1.a"_qs, MailA);
+        dovecot.AddMail(u"2.b"_qs, MailB);
+        dovecot.AddMail(u"3.c"_qs, "From: \"Smith, John\" <john@example.com>\nSubject: Meeting notes\n"
+                                   "Date: Mon, 21 Dec 2026 08:00:00 -0500\n\nbody\n");
+        MailboxFixture f("[POP3]\r\nTimeout=20\r\n");
+        f.Login(dovecot.HostText(), DovecotServer::User, DovecotServer::Password);
+        f.window->EdtBun->SetText(QString());
+        f.window->BtnMail->click();
+        QTRY_VERIFY(!f.window->Engine->HeaderPassRunning());
+        QVERIFY(f.window->Engine->Pipelining);
+        const MailListModel *model = f.window->LstMail->Model();
+        const auto cell = [&](int line, int column) {
+            return model->data(model->index(model->RowOfLine(line), column), Qt::DisplayRole).toString();
+        };
+        const QDateTime now = QDateTime::currentDateTime();
+        QCOMPARE(cell(1, MailListModel::ColumnSender), u"山田"_qs);
+        QCOMPARE(cell(1, MailListModel::ColumnSubject), u"こんにちは"_qs);
+        QCOMPARE(cell(1, MailListModel::ColumnDate),
+                 ShortDateText(QDateTime(QDate(2026, 12, 20), QTime(1, 0), Qt::UTC), now));
+        QCOMPARE(cell(2, MailListModel::ColumnSender), u"jiro@example.jp"_qs);
+        QCOMPARE(cell(2, MailListModel::ColumnSubject), u"会議の案内"_qs);
+        QCOMPARE(cell(2, MailListModel::ColumnDate), QString());
+        QCOMPARE(cell(3, MailListModel::ColumnSender), u"Smith, John"_qs);
+        QCOMPARE(cell(3, MailListModel::ColumnSubject), u"Meeting notes"_qs);
+        QCOMPARE(cell(3, MailListModel::ColumnDate),
+                 ShortDateText(QDateTime(QDate(2026, 12, 21), QTime(13, 0), Qt::UTC), now));
+        QCOMPARE(f.Body(), QString());
+        QCOMPARE(f.window->LstHead->count(), 0);
+        for (int line = 1; line <= 3; ++line)
+            QVERIFY(!FrmPOP3::IsChecked(f.window->LstMail->LineText(line)));
+
+        f.window->LstMail->setCurrentRow(2);
+        f.window->BtnGetHead->click();
+        QCOMPARE(listLines(f.window->LstHead), HeadersB);
+        f.window->BtnDel->click();
+        QVERIFY(f.window->LstMail->LineText(2).endsWith(u" *"_qs));
+        QCOMPARE(cell(2, MailListModel::ColumnSubject), u"会議の案内"_qs);
+        QCOMPARE(f.env.BoxTexts(), QStringList());
         f.window->BtnLogOut->click();
         QTRY_COMPARE(dovecot.MailCount(), 2);
     }

@@ -308,6 +308,36 @@ private slots:
         QCOMPARE(f.window->Status(), u"ﾍｯﾀﾞ取得完了 4/4"_qs);
     }
 
+    // With PIPELINING the TOP commands go in batches, never more than 100
+    // waiting for their answers (the server checks after each batch that the
+    // client has sent nothing more), and every row fills.
+    void pipelinedHeaderPass()
+    {
+        MailboxFixture f(HeaderPassIni);
+        const int count = 250;
+        FakeServer::Script more;
+        const auto batch = [&](int from, int to) {  // the TOP lines from mail `from` down to `to`, then their answers
+            QByteArray answers;
+            for (int n = from; n >= to; --n) {
+                more += expectTop(n);
+                answers += headerAnswer({"Subject: mail " + QByteArray::number(n)});
+            }
+            more << FakeServer::Parse(u"pause 150\nidle"_qs) << FakeServer::Step::send(answers);
+        };
+        batch(250, 151);
+        batch(150, 51);
+        batch(50, 1);
+        listWithHeaderPass(f, count, Capa, more);
+        QTRY_VERIFY(f.server.Finished());
+        QTRY_VERIFY(!f.window->Engine->HeaderPassRunning());
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY(f.window->Engine->Pipelining);
+        for (int line = 1; line <= count; ++line)
+            QCOMPARE(cell(f, line, MailListModel::ColumnSubject), u"mail "_qs + QString::number(line));
+        QCOMPARE(f.window->Status(), u"ﾍｯﾀﾞ取得完了 250/250"_qs);
+        QVERIFY(f.LoggedIn());
+    }
+
     // A header answer cut anywhere fills the same columns.
     void headerAnswerCutAnywhere_data()
     {
