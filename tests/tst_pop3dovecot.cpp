@@ -181,7 +181,12 @@ private slots:
         for (int line = 1; line <= 3; ++line)
             QVERIFY(!FrmPOP3::IsChecked(f.window->LstMail->LineText(line)));
 
+        // Sorted by date (mail 2 has none), fetch and delete still take the server's numbers.
+        f.window->LstMail->SortBy(MailListModel::ColumnDate, Qt::AscendingOrder);
+        QCOMPARE(model->LineOfRow(0), 0);
+        QCOMPARE((QList<int>{model->LineOfRow(1), model->LineOfRow(2), model->LineOfRow(3)}), (QList<int>{2, 1, 3}));
         f.window->LstMail->setCurrentRow(2);
+        QCOMPARE(f.window->LstMail->currentIndex().row(), 1);
         f.window->BtnGetHead->click();
         QCOMPARE(listLines(f.window->LstHead), HeadersB);
         f.window->BtnDel->click();

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLocale>
 #include <QElapsedTimer>
 #include <QTest>
@@ -336,6 +337,102 @@ private slots:
             QCOMPARE(cell(f, line, MailListModel::ColumnSubject), u"mail "_qs + QString::number(line));
         QCOMPARE(f.window->Status(), u"ﾍｯﾀﾞ取得完了 250/250"_qs);
         QVERIFY(f.LoggedIn());
+    }
+
+    // Sorting by a column: number and size as numbers, the date by its
+    // instant, text by collation; the heading stays first, equal rows and rows
+    // without a value keep the server's order, and the lines keep their texts.
+    void sortingByAColumn_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<QList<int>>("lines");  // the line of each row, after the heading
+        using M = MailListModel;
+        QTest::newRow("number") << int(M::ColumnNumber) << false << QList<int>{2, 1, 4, 3};
+        QTest::newRow("number, back") << int(M::ColumnNumber) << true << QList<int>{3, 4, 1, 2};
+        QTest::newRow("size") << int(M::ColumnSize) << false << QList<int>{2, 4, 3, 1};
+        QTest::newRow("size, back") << int(M::ColumnSize) << true << QList<int>{1, 3, 2, 4};
+        QTest::newRow("sender") << int(M::ColumnSender) << false << QList<int>{3, 1, 4, 2};
+        QTest::newRow("subject") << int(M::ColumnSubject) << false << QList<int>{3, 4, 2, 1};
+        QTest::newRow("subject, back") << int(M::ColumnSubject) << true << QList<int>{1, 2, 4, 3};
+        QTest::newRow("date") << int(M::ColumnDate) << false << QList<int>{3, 1, 2, 4};
+        QTest::newRow("date, back") << int(M::ColumnDate) << true << QList<int>{4, 2, 1, 3};
+        QTest::newRow("the server's order") << -1 << false << QList<int>{1, 2, 3, 4};
+    }
+    void sortingByAColumn()
+    {
+        QFETCH(int, column);
+        QFETCH(bool, descending);
+        QFETCH(QList<int>, lines);
+        MailboxFixture f;
+        MailListView *list = f.window->LstMail;
+        const QStringList texts = {u"10 1000 *"_qs, u"9 20"_qs, u"100 300"_qs, u"11 20"_qs};
+        list->addItems(texts);
+        const auto date = [](const char *text) { return ParseMailDate(QString::fromLatin1(text)); };
+        list->Model()->SetSummary(1, {u"beta"_qs, u"い"_qs, date("1 Jan 2026 09:00 +0900")});   // 00:00 UTC
+        list->Model()->SetSummary(2, {u"gamma"_qs, u"あ"_qs, date("1 Jan 2026 01:00 +0000")});  // 01:00 UTC
+        list->Model()->SetSummary(4, {u"beta"_qs, u"Subject"_qs, date("2 Jan 2026 00:00 +0000")});
+        list->setCurrentRow(3);
+        list->SortBy(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        const MailListModel *model = list->Model();
+        QCOMPARE(model->LineOfRow(0), 0);
+        QList<int> shown;
+        for (int row = 1; row < model->rowCount(); ++row)
+            shown << model->LineOfRow(row);
+        QCOMPARE(shown, lines);
+        for (int line = 1; line <= 4; ++line)
+            QCOMPARE(list->LineText(line), texts[line - 1]);
+        // The selected line is still the one the user selected.
+        QCOMPARE(list->SelectedRow(), 3);
+        QCOMPARE(list->currentRow(), 3);
+        QCOMPARE(model->data(model->index(1, MailListModel::ColumnNumber), Qt::DisplayRole).toString(),
+                 texts[lines[0] - 1].section(u' ', 0, 0));
+    }
+
+    // Clicks on a column heading sort by it and back; a row picked in the
+    // sorted view is fetched and deleted by its own number, and the To: pass
+    // marks each mail's own line.
+    void sortedListKeepsTheServersNumbers()
+    {
+        MailboxFixture f(HeaderPassIni);
+        FakeServer::Script more = expectTop(3);
+        more << FakeServer::Step::send(headerAnswer({"Subject: a"})) << expectTop(2)
+             << FakeServer::Step::send(headerAnswer({"Subject: c"})) << expectTop(1)
+             << FakeServer::Step::send(headerAnswer({"Subject: b"}))
+             << FakeServer::Parse(u"< DELE 3\n> +OK deleted\n"
+                                  "< TOP 1 1\n>> +OK\\r\\nTo: one@x.jp\\r\\n\\r\\n.\\r\\n\n"
+                                  "< TOP 2 1\n>> +OK\\r\\nTo: two@x.jp\\r\\n\\r\\n.\\r\\n"_qs);
+        listWithHeaderPass(f, 3, NoCapa, more);
+        QTRY_VERIFY(!f.window->Engine->HeaderPassRunning());
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        MailListView *list = f.window->LstMail;
+        QHeaderView *heading = list->horizontalHeader();
+        const auto clickHeading = [&](int column) {
+            QTest::mouseClick(heading->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(heading->sectionViewportPosition(column) + 4, heading->height() / 2));
+        };
+        list->scrollTo(list->Model()->index(0, MailListModel::ColumnSubject));
+        clickHeading(MailListModel::ColumnSubject);
+        clickHeading(MailListModel::ColumnSubject);  // and back: c, b, a
+        QCOMPARE(heading->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(list->Model()->LineOfRow(0), 0);
+        QCOMPARE(list->Model()->LineOfRow(1), 2);
+        QCOMPARE(list->Model()->LineOfRow(3), 3);
+        list->scrollTo(list->Model()->index(3, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualRect(list->Model()->index(3, MailListModel::ColumnSubject)).center());
+        QCOMPARE(list->SelectedRow(), 3);
+        f.window->BtnDel->click();
+        f.window->LstMail_DblClick();
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY(f.server.Finished());
+        QCOMPARE(f.server.ReceivedLines().mid(8), (QStringList{u"DELE 3"_qs, u"TOP 1 1"_qs, u"TOP 2 1"_qs}));
+        QCOMPARE(list->LineText(1), u"1 100 one@x.jp"_qs);
+        QCOMPARE(list->LineText(2), u"2 200 two@x.jp"_qs);
+        QCOMPARE(list->LineText(3), u"3 300 *"_qs);
+        QCOMPARE(list->Model()->LineOfRow(0), 0);
+        QCOMPARE(f.env.BoxTexts(), QStringList{u"To: の内容をチェックします"_qs});
     }
 
     // A header answer cut anywhere fills the same columns.

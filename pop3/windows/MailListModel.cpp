@@ -1,6 +1,11 @@
 #include "MailListModel.h"
 
+#include <QCollator>
 #include <QLocale>
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
 
 int MailListModel::rowCount(const QModelIndex &parent) const
 {
@@ -87,8 +92,13 @@ void MailListModel::AppendLines(const QList<QStringView> &lines)
         return;
     const int first = rows_.Count();
     beginInsertRows(QModelIndex(), first, first + int(lines.size()) - 1);
-    for (QStringView line : lines)
+    for (QStringView line : lines) {
+        if (!order_.empty()) {  // sorted: new lines come last, until the next sort
+            order_.push_back(quint32(rows_.Count()));
+            position_.push_back(quint32(rows_.Count()));
+        }
         rows_.Append(line);
+    }
     endInsertRows();
 }
 
@@ -97,5 +107,66 @@ void MailListModel::Clear()
     beginResetModel();
     rows_.Clear();
     summaries_.clear();
+    std::vector<quint32>().swap(order_);
+    std::vector<quint32>().swap(position_);
+    sortColumn_ = -1;
     endResetModel();
+}
+
+void MailListModel::SortBy(int column, Qt::SortOrder order)
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> lines;
+    lines.reserve(size_t(before.size()));
+    for (const QModelIndex &index : before)
+        lines.push_back(LineOfRow(index.row()));
+
+    const size_t count = size_t(rows_.Count());
+    sortColumn_ = column < 0 || count == 0 ? -1 : column;
+    if (sortColumn_ < 0) {
+        std::vector<quint32>().swap(order_);
+        std::vector<quint32>().swap(position_);
+    } else {
+        order_.resize(count);
+        std::iota(order_.begin(), order_.end(), 0u);
+        const bool down = order == Qt::DescendingOrder;
+        // Each comparison looks at values gathered once, not at the hash.
+        const auto byKey = [&](const auto &key, const auto &less) {
+            std::stable_sort(order_.begin() + 1, order_.end(), [&](quint32 a, quint32 b) {
+                return down ? less(key(b), key(a)) : less(key(a), key(b));
+            });
+        };
+        const auto numberLess = [](auto a, auto b) { return a < b; };
+        if (sortColumn_ == ColumnNumber) {
+            byKey([this](quint32 line) { return rows_.Number(int(line)); }, numberLess);
+        } else if (sortColumn_ == ColumnSize) {
+            byKey([this](quint32 line) { return rows_.Size(int(line)); }, numberLess);
+        } else if (sortColumn_ == ColumnDate) {
+            std::vector<qint64> instants(count, std::numeric_limits<qint64>::min());
+            for (auto it = summaries_.cbegin(); it != summaries_.cend(); ++it)
+                if (size_t(it.key()) < count && it->date.isValid())
+                    instants[size_t(it.key())] = it->date.toMSecsSinceEpoch();
+            byKey([&](quint32 line) { return instants[line]; }, numberLess);
+        } else {
+            static const QString none;
+            std::vector<const QString *> texts(count, &none);
+            for (auto it = summaries_.cbegin(); it != summaries_.cend(); ++it)
+                if (size_t(it.key()) < count)
+                    texts[size_t(it.key())] = sortColumn_ == ColumnSender ? &it->sender : &it->subject;
+            QCollator collator(QLocale::system());
+            byKey([&](quint32 line) { return texts[line]; },
+                  [&](const QString *a, const QString *b) { return collator.compare(*a, *b) < 0; });
+        }
+        position_.resize(count);
+        for (size_t row = 0; row < count; ++row)
+            position_[order_[row]] = quint32(row);
+    }
+
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i)
+        after.append(index(RowOfLine(lines[size_t(i)]), before[i].column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

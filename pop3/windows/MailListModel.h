@@ -5,6 +5,10 @@
 // procedures read and write; the view shows it in two columns, the number and
 // the rest. Sender, subject and date are columns of their own, never part of
 // the line text.
+//
+// The rows may be shown sorted by a column; the lines keep their numbers
+// (line i is still the i-th line of the listing, with the server's message
+// number in its text), and the heading stays the first row.
 #pragma once
 
 #include "MailRows.h"
@@ -26,10 +30,16 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    // Rows of the store ("lines") and rows of the view are the same here; the
-    // view asks through these so that an order of its own can come between.
-    int LineOfRow(int row) const { return row; }
-    int RowOfLine(int line) const { return line; }
+    // The line a row of the view shows, and the row that shows a line.
+    int LineOfRow(int row) const { return order_.empty() ? row : int(order_[size_t(row)]); }
+    int RowOfLine(int line) const { return position_.empty() ? line : int(position_[size_t(line)]); }
+
+    // Sorts the rows by a column (-1: the server's order). Number and size as
+    // numbers, the date by the instant, text by the desktop's collation; equal
+    // rows, and rows without a value, stay in the server's order. The rows
+    // the view holds (selection, current row) follow their lines.
+    void SortBy(int column, Qt::SortOrder order);
+    int SortColumn() const { return sortColumn_; }
 
     int Count() const { return rows_.Count(); }
     QString LineText(int line) const { return rows_.Text(line); }
@@ -50,4 +60,7 @@ public:
 private:
     MailRows rows_;
     QHash<int, MailSummary> summaries_;
+    std::vector<quint32> order_;     // line of each row; empty in the server's order
+    std::vector<quint32> position_;  // row of each line
+    int sortColumn_ = -1;
 };

@@ -23,6 +23,18 @@ MailListView::MailListView(QWidget *parent) : QTableView(parent), model_(new Mai
     horizontalHeader()->setStretchLastSection(false);
     horizontalHeader()->setHighlightSections(false);
     setColumnWidths();
+    // A click on a column heading sorts by it, a second click the other way.
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        const Qt::SortOrder order = model_->SortColumn() == column && sortOrder_ == Qt::AscendingOrder
+                                        ? Qt::DescendingOrder
+                                        : Qt::AscendingOrder;
+        SortBy(column, order);
+    });
+    connect(model_, &QAbstractItemModel::modelReset, this,
+            [this] { horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder); });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { emit currentRowChanged(current.isValid() ? model_->LineOfRow(current.row()) : -1); });
     connect(this, &QAbstractItemView::doubleClicked, this,
@@ -86,4 +98,13 @@ QRect MailListView::visualRowRect(int line) const
 {
     // The row's visible part: its one column is wider than the view.
     return visualRect(model_->index(model_->RowOfLine(line), 0)).intersected(viewport()->rect());
+}
+
+void MailListView::SortBy(int column, Qt::SortOrder order)
+{
+    sortOrder_ = order;
+    model_->SortBy(column, order);
+    horizontalHeader()->setSortIndicator(model_->SortColumn(), order);
+    if (currentIndex().isValid())
+        scrollTo(currentIndex());
 }

@@ -34,6 +34,8 @@ public:
     QRect visualRowRect(int line) const;
 
     MailListModel *Model() const { return model_; }
+    // What a click on the heading of `column` does: sorts by it (-1: the server's order).
+    void SortBy(int column, Qt::SortOrder order);
 
 signals:
     void currentRowChanged(int line);
@@ -47,4 +49,5 @@ private:
     void setColumnWidths();
 
     MailListModel *model_;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };
