@@ -435,6 +435,47 @@ private slots:
         QCOMPARE(f.env.BoxTexts(), QStringList{u"To: の内容をチェックします"_qs});
     }
 
+    // Lines the pass has not filled get their headers when they are scrolled
+    // into view (as the lines past the newest 20,000 do), once the window is idle.
+    void headersOfLinesScrolledIntoView()
+    {
+        MailboxFixture f(HeaderPassIni);
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        MailListView *list = f.window->LstMail;
+        const int count = 200, picked = 150;
+        // Which lines show when line `picked` is scrolled into view: the same list, dry.
+        QStringList dry;
+        for (int i = 1; i <= count; ++i)
+            dry << QString::number(i) + u' ' + QString::number(i * 100);
+        list->addItems(dry);
+        list->setCurrentRow(picked);
+        const int first = list->Model()->LineOfRow(list->rowAt(0));
+        const int last = list->Model()->LineOfRow(list->rowAt(list->viewport()->height() - 1));
+        QVERIFY2(first > 2 && last >= picked && last < count - 1, qPrintable(u"%1-%2"_qs.arg(first).arg(last)));
+        list->clear();
+        list->addItem(FrmPOP3::MailListHeading);
+
+        FakeServer::Script more = expectTop(count);
+        more << FakeServer::Step::send(headerAnswer({"Subject: newest"})) << expectTop(count - 1)
+             << FakeServer::Parse(u"pause 200"_qs) << FakeServer::Step::send(headerAnswer({"Subject: dropped"}));
+        for (int line = first; line <= last; ++line)
+            more << expectTop(line) << FakeServer::Step::send(headerAnswer({"Subject: s" + QByteArray::number(line)}));
+        more << FakeServer::Parse(u"pause 300\nidle"_qs);
+        listWithHeaderPass(f, count, NoCapa, more);
+        QTRY_COMPARE(cell(f, count, MailListModel::ColumnSubject), u"newest"_qs);
+        QTest::keyClick(f.window.get(), Qt::Key_Escape);  // stops the pass
+        QVERIFY(!f.window->Engine->HeaderPassRunning());
+        list->setCurrentRow(picked);
+        QTRY_VERIFY(f.server.Finished());
+        QCOMPARE(f.server.Failure(), QString());
+        for (int line = first; line <= last; ++line)
+            QTRY_COMPARE(cell(f, line, MailListModel::ColumnSubject), u"s"_qs + QString::number(line));
+        QCOMPARE(cell(f, first - 1, MailListModel::ColumnSubject), QString());
+        QCOMPARE(cell(f, count - 1, MailListModel::ColumnSubject), QString());
+        QVERIFY(f.LoggedIn());
+    }
+
     // A header answer cut anywhere fills the same columns.
     void headerAnswerCutAnywhere_data()
     {
