@@ -212,6 +212,86 @@ private slots:
         QCOMPARE(f.env.BoxTexts(), QStringList());
     }
 
+    // Dates of mail headers, leniently: what RFC 5322 allows and what old
+    // programs write; what is no date gives none.
+    void mailDates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("instant");  // invalid: no date
+        const auto utc = [](int y, int mo, int d, int h, int mi, int s = 0) {
+            return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
+        };
+        QTest::newRow("full") << u"Sat, 02 Jan 2027 10:00:00 +0900"_qs << utc(2027, 1, 2, 1, 0);
+        QTest::newRow("no day name, no seconds") << u"2 Jan 2027 10:00 -0130"_qs << utc(2027, 1, 2, 11, 30);
+        QTest::newRow("comment and folding") << u"Sat, 2 Jan 2027\r\n 10:00:05 +0000 (UTC)"_qs << utc(2027, 1, 2, 10, 0, 5);
+        QTest::newRow("two-digit year") << u"Fri, 31 Dec 99 23:59:59 GMT"_qs << utc(1999, 12, 31, 23, 59, 59);
+        QTest::newRow("two-digit year, 2000s") << u"1 Feb 26 00:00:00 JST"_qs << utc(2026, 1, 31, 15, 0);
+        QTest::newRow("old zone") << u"Mon, 21 Dec 2026 08:00:00 EST"_qs << utc(2026, 12, 21, 13, 0);
+        QTest::newRow("unknown zone as UTC") << u"21 Dec 2026 08:00:00 XYZ"_qs << utc(2026, 12, 21, 8, 0);
+        QTest::newRow("month first") << u"Dec 21 2026 08:00:00 +0000"_qs << utc(2026, 12, 21, 8, 0);
+        QTest::newRow("leap second") << u"31 Dec 2016 23:59:60 +0000"_qs << utc(2016, 12, 31, 23, 59, 59);
+        QTest::newRow("no time") << u"21 Dec 2026"_qs << QDateTime();
+        QTest::newRow("no month") << u"21 Foo 2026 08:00 +0000"_qs << QDateTime();
+        QTest::newRow("31 February") << u"31 Feb 2026 08:00 +0000"_qs << QDateTime();
+        QTest::newRow("garbage") << u"yesterday, about noon"_qs << QDateTime();
+        QTest::newRow("empty") << QString() << QDateTime();
+    }
+    void mailDates()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, instant);
+        const QDateTime parsed = ParseMailDate(text);
+        QCOMPARE(parsed.isValid(), instant.isValid());
+        if (instant.isValid())
+            QCOMPARE(parsed.toMSecsSinceEpoch(), instant.toMSecsSinceEpoch());
+    }
+
+    // Sender, subject and date from a header block: the first of each, names
+    // in any case, folded lines unfolded, encoded-words decoded; the body is
+    // never read, and a long header costs time in proportion.
+    void summaryOfAHeader()
+    {
+        const QByteArray header = "Received: from x\r\n by y\r\nsubject: =?ISO-2022-JP?B?GyRCMnE1RBsoQg==?=\r\n"
+                                  "\t=?UTF-8?B?44Gu5qGI5YaF?=\r\nFROM: \"=?UTF-8?B?5bGx55Sw?=\" <yamada@x.jp>\r\n"
+                                  "From: second@x.jp\r\nDate: 2 Jan 2027 10:00 +0900\r\n\r\nSubject: in the body\r\n";
+        const MailSummary summary = MailSummary::FromHeader(header);
+        QCOMPARE(summary.sender, u"山田"_qs);
+        QCOMPARE(summary.subject, u"会議の案内"_qs);
+        QCOMPARE(summary.date.toMSecsSinceEpoch(), QDateTime(QDate(2027, 1, 2), QTime(1, 0), Qt::UTC).toMSecsSinceEpoch());
+        QCOMPARE(MailSummary::FromHeader("From: <only@x.jp>\r\n").sender, u"only@x.jp"_qs);
+        QCOMPARE(MailSummary::FromHeader("From: no address\r\n").sender, u"no address"_qs);
+        QCOMPARE(MailSummary::FromHeader("\r\nFrom: a@x.jp\r\n").sender, QString());
+        // 256 KiB of folded lines and a subject at the end.
+        QByteArray huge = "X-Long: a\r\n";
+        while (huge.size() < Pop3Engine::MaxListedHeader)
+            huge += " folded continuation line of the long header\r\n";
+        huge += "Subject: last\r\n";
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(MailSummary::FromHeader(huge).subject, u"last"_qs);
+        QVERIFY2(t.elapsed() < 200 * SanitizerFactor, qPrintable(QString::number(t.elapsed())));
+    }
+
+    // A header longer than the list keeps is read whole and cut for the list;
+    // the pass goes on with the next mail.
+    void hugeHeaderIsCutForTheList()
+    {
+        MailboxFixture f(HeaderPassIni);
+        QByteArray huge = "+OK\r\nSubject: huge\r\n";
+        while (huge.size() < 2 * Pop3Engine::MaxListedHeader)
+            huge += "X-Filler: " + QByteArray(70, 'x') + "\r\n";
+        huge += "From: lost@x.jp\r\n\r\n.\r\n";
+        FakeServer::Script more = expectTop(2);
+        more << FakeServer::Step::send(huge) << expectTop(1) << FakeServer::Step::send(headerAnswer({"From: one@x.jp"}));
+        listWithHeaderPass(f, 2, NoCapa, more);
+        QTRY_VERIFY(!f.window->Engine->HeaderPassRunning());
+        QCOMPARE(f.server.Failure(), QString());
+        QCOMPARE(cell(f, 2, MailListModel::ColumnSubject), u"huge"_qs);
+        QCOMPARE(cell(f, 2, MailListModel::ColumnSender), QString());  // past the cut
+        QCOMPARE(cell(f, 1, MailListModel::ColumnSender), u"one@x.jp"_qs);
+        QVERIFY(f.LoggedIn());
+    }
+
     // Every line reads back exactly as it came or was set, whatever its form.
     void mailRowsKeepEveryLine_data()
     {
