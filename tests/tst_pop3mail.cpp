@@ -556,6 +556,47 @@ private slots:
         QVERIFY(f.LoggedIn());
     }
 
+    // 5,000 filled rows hold at most 2 KiB a mail, and the window answers
+    // throughout: no stall of 100 ms while the rows fill.
+    void filledRowsAreSmallAndTheWindowAnswers()
+    {
+        MailboxFixture f(HeaderPassIni);
+        const int count = 5000;
+        const QByteArray answer = headerAnswer(
+            {"From: =?ISO-2022-JP?B?GyRCOzNFRBsoQg==?= <yamada@example.jp>", "To: taro@example.jp",
+             "Subject: =?UTF-8?B?5Lya6K2w44Gu5qGI5YaF44Gn44GZ44CC5p2l6YCx44Gu5LqI5a6a44KS44GU56K66KqN44GP44Gg44GV44GE?=",
+             TokyoDate, "Message-ID: <0123456789abcdef@example.jp>", "Received: from a.example.jp by b.example.jp"});
+        FakeServer::Script more;
+        for (int from = count; from > 0; from -= 100) {
+            QByteArray answers;
+            for (int n = from; n > from - 100; --n) {
+                more += expectTop(n);
+                answers += answer;
+            }
+            more << FakeServer::Step::send(answers);
+        }
+        QElapsedTimer sinceTick;
+        qint64 longestStall = 0;
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            longestStall = std::max(longestStall, sinceTick.restart());
+        });
+        const qint64 before = HeapBytes();
+        sinceTick.start();
+        ticks.start(5);
+        listWithHeaderPass(f, count, Capa, more);
+        sinceTick.restart();
+        longestStall = 0;  // the listing's own procedure is no part of the filling
+        QTRY_VERIFY_WITH_TIMEOUT(!f.window->Engine->HeaderPassRunning(), 20000);
+        ticks.stop();
+        const qint64 held = HeapBytes() - before;
+        QCOMPARE(f.server.Failure(), QString());
+        QCOMPARE(cell(f, 1, MailListModel::ColumnSender), u"山田"_qs);
+        QCOMPARE(cell(f, count, MailListModel::ColumnSubject), u"会議の案内です。来週の予定をご確認ください"_qs);
+        QVERIFY2(held <= 2048 * qint64(count) * SanitizerFactor, qPrintable(QString::number(held)));
+        QVERIFY2(longestStall < 100 * SanitizerFactor, qPrintable(QString::number(longestStall)));
+    }
+
     // A header answer cut anywhere fills the same columns.
     void headerAnswerCutAnywhere_data()
     {
