@@ -597,6 +597,47 @@ private slots:
         QVERIFY2(longestStall < 100 * SanitizerFactor, qPrintable(QString::number(longestStall)));
     }
 
+    // On a list of more than 20,000 mails the pass fills the newest 20,000 and
+    // the lines in view; the others keep number and size.
+    void headerPassFillsTheNewest20000()
+    {
+        MailboxFixture f(HeaderPassIni);
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        MailListView *list = f.window->LstMail;
+        const int count = FrmPOP3::HeaderPassMails + 50;
+        QStringList dry;  // which lines the view shows at first: the same list, dry
+        for (int i = 1; i <= count; ++i)
+            dry << QString::number(i) + u' ' + QString::number(i * 100);
+        list->addItems(dry);
+        const int visible = list->Model()->LineOfRow(list->rowAt(list->viewport()->height() - 1));
+        QVERIFY2(visible > 1 && visible < 50, qPrintable(QString::number(visible)));
+        list->clear();
+        list->addItem(FrmPOP3::MailListHeading);
+
+        QList<int> order;  // the first hundred, then the lines in view, then the rest of the newest
+        for (int n = count; n > count - 100; --n)
+            order << n;
+        for (int n = 1; n <= visible; ++n)
+            order << n;
+        for (int n = count - 100; n > 50; --n)
+            order << n;
+        FakeServer::Script more;
+        for (int n : order)
+            more << expectTop(n) << FakeServer::Step::send(headerAnswer({"Subject: s" + QByteArray::number(n)}));
+        more << FakeServer::Parse(u"pause 200\nidle"_qs);
+        listWithHeaderPass(f, count, Capa, more);
+        QTRY_VERIFY_WITH_TIMEOUT(f.server.Finished(), 30000);
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY(!f.window->Engine->HeaderPassRunning());
+        QCOMPARE(cell(f, count, MailListModel::ColumnSubject), u"s%1"_qs.arg(count));
+        QCOMPARE(cell(f, 51, MailListModel::ColumnSubject), u"s51"_qs);
+        QCOMPARE(cell(f, visible, MailListModel::ColumnSubject), u"s%1"_qs.arg(visible));
+        QCOMPARE(cell(f, 50, MailListModel::ColumnSubject), QString());
+        QCOMPARE(cell(f, 50, MailListModel::ColumnSize), u"5000"_qs);
+        QCOMPARE(f.window->Status(), u"ﾍｯﾀﾞ取得完了 %1/%1"_qs.arg(FrmPOP3::HeaderPassMails + visible));
+    }
+
     // A header answer cut anywhere fills the same columns.
     void headerAnswerCutAnywhere_data()
     {
