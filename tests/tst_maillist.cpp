@@ -142,6 +142,7 @@ private slots:
         QTest::newRow("unknown zone as UTC") << u"21 Dec 2026 08:00:00 XYZ"_qs << utc(2026, 12, 21, 8, 0);
         QTest::newRow("month first") << u"Dec 21 2026 08:00:00 +0000"_qs << utc(2026, 12, 21, 8, 0);
         QTest::newRow("leap second") << u"31 Dec 2016 23:59:60 +0000"_qs << utc(2016, 12, 31, 23, 59, 59);
+        QTest::newRow("year before 1900") << u"1 Jan 0001 00:00 +0000"_qs << QDateTime();
         QTest::newRow("no time") << u"21 Dec 2026"_qs << QDateTime();
         QTest::newRow("no month") << u"21 Foo 2026 08:00 +0000"_qs << QDateTime();
         QTest::newRow("31 February") << u"31 Feb 2026 08:00 +0000"_qs << QDateTime();

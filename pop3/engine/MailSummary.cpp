@@ -161,6 +161,8 @@ QDateTime ParseMailDate(QStringView text)
         year += year < 50 ? 2000 : 1900;
     else if (words[2].size() == 3)
         year += 1900;
+    if (year < 1900 || year > 9999)  // RFC 5322, 3.3 and 4.3: four digits from 1900
+        return {};
     const QList<QStringView> clock = words[3].split(u':');
     if (clock.size() < 2 || clock.size() > 3)
         return {};

@@ -21,7 +21,7 @@ struct MailSummary {
 // An RFC 5322 date ("Sat, 2 Jan 2027 10:00:00 +0900"), leniently: the day
 // name, the seconds and the zone may be missing, comments are skipped, two-
 // and three-digit years and the old zone names count (RFC 5322, 4.3). Invalid
-// when it is not a date.
+// when it is not a date, or not one from 1900 to 9999.
 QDateTime ParseMailDate(QStringView text);
 
 // The date in the desktop's local time, short form; a date of `now`'s day as the time only.
