@@ -7,6 +7,8 @@
 //                        the 10 MiB one again over POP3S beside `curl pop3s://`;
 //                        a mail of one 50 MiB line (shown cut at 1 MiB) likewise
 //   mail list 5,000 and 20,000 mails: the list button beside curl's LIST
+//   mail list headers of 5,000 mails: the list button to the last row filled,
+//                        beside Python's poplib asking TOP n 0 one by one (an aim)
 //   send 1 MiB           Japanese body to aiosmtpd: the send button to "送信完了",
 //                        beside `nkf -j | curl smtp://`
 //   kanjiconv sm 10, 100 MiB beside iconv and nkf; its peak memory on 100 MiB
@@ -19,6 +21,7 @@
 #include "BenchRun.h"
 #include "Codes.h"
 #include "DovecotServer.h"
+#include "EventWait.h"
 #include "FrmPOP3.h"
 #include "FrmSMTP.h"
 #include "JapaneseMails.h"
@@ -126,7 +129,7 @@ double checkedShell(const QString &script)
 // fetch showed. Over TLS the certificate question of the login is answered Yes.
 int fetchOnce(const QString &host, int row, bool tls)
 {
-    MailboxFixture f(QByteArray("[POP3]\r\nTimeout=60\r\n"));
+    MailboxFixture f(QByteArray("[POP3]\r\nTimeout=60\r\nListHeaders=0\r\n"));
     f.window->show();
     f.Login(host, DovecotServer::User, DovecotServer::Password,
             tls ? ConnectionSecurity::Ssl : ConnectionSecurity::None);
@@ -255,7 +258,7 @@ void listRows(RatioTable &table, int runs)
         for (int i = 0; i < count; ++i)
             dovecot.AddMail(QStringLiteral("%1.mail").arg(i, 6, 10, QLatin1Char('0')),
                             MailA.left(MailA.indexOf("\n\n") + 2) + "body\n");
-        MailboxFixture f(QByteArray("[POP3]\r\nTimeout=60\r\n"));
+        MailboxFixture f(QByteArray("[POP3]\r\nTimeout=60\r\nListHeaders=0\r\n"));
         f.window->show();
         f.Login(dovecot.HostText(), DovecotServer::User, DovecotServer::Password);
         if (!f.LoggedIn())
@@ -275,6 +278,45 @@ void listRows(RatioTable &table, int runs)
         });
         table.Add(QStringLiteral("mail list %1 mails vs curl LIST").arg(count), medians[0], medians[1], 1.0);
     }
+}
+
+// The mail list's header pass: from the key press to the last row filled,
+// against Python's poplib asking the same headers one by one.
+void headerRows(RatioTable &table, int runs)
+{
+    const int count = 5000;
+    DovecotServer dovecot;
+    if (!dovecot.StartError().isEmpty())
+        qFatal("%s", qPrintable(dovecot.StartError()));
+    for (int i = 0; i < count; ++i)
+        dovecot.AddMail(QStringLiteral("%1.mail").arg(i, 6, 10, QLatin1Char('0')),
+                        MailA.left(MailA.indexOf("\n\n") + 2) + "body\n");
+    MailboxFixture f(QByteArray("[POP3]\r\nTimeout=60\r\n"));
+    f.window->show();
+    f.Login(dovecot.HostText(), DovecotServer::User, DovecotServer::Password);
+    if (!f.LoggedIn())
+        qFatal("the login failed");
+    const QString poplib = QStringLiteral(
+        "python3 -c 'import poplib; p = poplib.POP3(\"127.0.0.1\", %1); p.user(\"%2\"); p.pass_(\"%3\"); "
+        "n = len(p.list()[1]); [p.top(i, 0) for i in range(n, 0, -1)]; p.quit()'")
+        .arg(dovecot.HostText().section(u':', 1), DovecotServer::User, DovecotServer::Password);
+    const auto medians = interleaved(runs, {
+        [&] {
+            QElapsedTimer t;
+            t.start();
+            f.window->BtnMail->click();
+            WaitUntil([&] { return !f.window->Engine->HeaderPassRunning(); }, 120000);
+            QCoreApplication::processEvents();
+            const double ms = double(t.nsecsElapsed()) / 1e6;
+            const MailListModel *model = f.window->LstMail->Model();
+            if (model->Summary(1) == nullptr || model->Summary(count) == nullptr)
+                qFatal("the header pass left rows unfilled");
+            return ms;
+        },
+        [&] { return checkedShell(poplib + QStringLiteral(" >/dev/null")); },
+    });
+    table.AddAim(QStringLiteral("mail list headers of %1 mails vs poplib TOP one by one").arg(count), medians[0],
+                 medians[1], 0.5);
 }
 
 void sendRow(RatioTable &table, int runs, const QTemporaryDir &dir)
@@ -380,7 +422,7 @@ int main(int argc, char *argv[])
                 runs, QThread::idealThreadCount());
     std::fflush(stdout);
     RatioTable table;
-    // fetch, list, send or convert: one group alone; oneline: the one-line fetch of the fetch group alone
+    // fetch, list, headers, send or convert: one group alone; oneline: the one-line fetch of the fetch group alone
     const QByteArray only = qgetenv("BENCH_ONLY");
     if (only.isEmpty() || only == "fetch")
         fetchRows(table, runs, dir);
@@ -388,6 +430,8 @@ int main(int argc, char *argv[])
         oneLineFetchRows(table, runs);
     if (only.isEmpty() || only == "list")
         listRows(table, runs);
+    if (only.isEmpty() || only == "headers")
+        headerRows(table, runs);
     if (only.isEmpty() || only == "send")
         sendRow(table, runs, dir);
     if (only.isEmpty() || only == "convert")

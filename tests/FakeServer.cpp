@@ -111,6 +111,8 @@ FakeServer::Script FakeServer::Parse(const QString &text)
             script.append({Step::WaitClose, {}, 0});
         else if (t == QStringLiteral("starttls"))
             script.append({Step::StartTls, {}, 0});
+        else if (t == QStringLiteral("idle"))
+            script.append({Step::Idle, {}, 0});
         else if (line.startsWith(QStringLiteral("flood "))) {
             const QString rest = line.mid(6);
             const qsizetype blank = rest.indexOf(u' ');
@@ -337,6 +339,14 @@ void FakeServer::run()
             ++next_;
             break;
         }
+        case Step::Idle:
+            if (!pending_.isEmpty()) {
+                fail(QStringLiteral("the client sent \"%1\" before it had the answers")
+                         .arg(QString::fromUtf8(pending_.left(40)).trimmed()));
+                return;
+            }
+            ++next_;
+            break;
         case Step::Flood: {
             if (floodStarted_ != next_) {
                 floodStarted_ = next_;

@@ -17,6 +17,8 @@
 //                 message (kept for MessageData(), still dot-stuffed)
 //   close         close the connection
 //   wait-close    wait until the client closes the connection
+//   idle          the client has sent nothing beyond the lines read so far (after a
+//                 pause, this shows that it waits for the answers)
 //   flood N text  write text (escapes as for >>) again and again, N bytes in all
 //                 (N may end in K or M), a little at a time as the client reads;
 //                 it stops quietly when the client closes (FloodSent() tells how far it got)
@@ -51,7 +53,7 @@ class FakeServer : public QObject {
     Q_OBJECT
 public:
     struct Step {
-        enum Kind { Send, Expect, ExpectAny, ExpectData, Pause, Close, WaitClose, Flood, Trickle, StartTls, ReadRate } kind;
+        enum Kind { Send, Expect, ExpectAny, ExpectData, Pause, Close, WaitClose, Flood, Trickle, StartTls, ReadRate, Idle } kind;
         QByteArray data;  // bytes to send, or the expected line
         int ms = 0;
         qint64 size = 0;  // the bytes of a flood, or a second of reading

@@ -31,8 +31,9 @@ struct MailboxFixture {
     // Runs in the dialog after the boxes are filled in, before OK is pressed.
     std::function<void(FrmLogin *)> beforeOk;
 
-    // A short time-out, so that a broken conversation fails a test in seconds.
-    explicit MailboxFixture(const QByteArray &pop3Ini = QByteArray("[POP3]\r\nTimeout=5\r\n"))
+    // A short time-out, so that a broken conversation fails a test in seconds; the
+    // scripted conversations leave out the mail list's header pass unless they ask for it.
+    explicit MailboxFixture(const QByteArray &pop3Ini = QByteArray("[POP3]\r\nTimeout=5\r\nListHeaders=0\r\n"))
     {
         ModPOP3::LoginServer.clear();
         ModPOP3::LoginUser.clear();

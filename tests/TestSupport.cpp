@@ -4,6 +4,7 @@
 #include "DataFolder.h"
 #include "ProgramEnd.h"
 
+#include <malloc.h>
 #include <QDir>
 #include <QFile>
 
@@ -181,4 +182,10 @@ SilentHost::~SilentHost()
 QByteArray Sjis(const QString &text)
 {
     return Codes::toSjis(text);
+}
+
+qint64 HeapBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
 }

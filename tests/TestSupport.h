@@ -109,3 +109,8 @@ inline constexpr int SanitizerFactor = 1;
 #else
 inline constexpr int SanitizerFactor = 1;
 #endif
+
+// Bytes the program holds on the heap now (glibc's malloc statistics), for
+// bounds on what a data structure keeps; meaningless under AddressSanitizer,
+// whose allocator it does not see (the bounds are multiplied by SanitizerFactor).
+qint64 HeapBytes();

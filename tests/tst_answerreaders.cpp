@@ -295,6 +295,48 @@ private slots:
         QVERIFY(!reader.Failed());
     }
 
+    // The listing's bounds, as the engine sets them: ten million mails of the
+    // longest plain line pass; one mail more, or one line that is no listing
+    // line, is refused.
+    void listingLimits_data()
+    {
+        QTest::addColumn<qsizetype>("lines");
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("ten million mails") << qsizetype(10'000'000) << QByteArray("10000000 4294967295\r\n") << QString();
+        QTest::newRow("one mail more") << qsizetype(10'000'001) << QByteArray("1 100\r\n")
+                                       << u"メイルが多すぎます (10000000 通まで)"_qs;
+        QTest::newRow("a line of more than 512 bytes") << qsizetype(1) << "1 " + QByteArray(509, '1') + "\r\n"
+                                                       << u"行が長すぎます (512 バイトまで)"_qs;
+    }
+    void listingLimits()
+    {
+        QFETCH(qsizetype, lines);
+        QFETCH(QByteArray, line);
+        QFETCH(QString, failure);
+        Pop3AnswerReader reader(Pop3AnswerReader::MaxStatusLine, Pop3AnswerReader::MaxMailLine,
+                                Pop3AnswerReader::MaxListing);
+        reader.ExpectMultiLine(true, Pop3AnswerReader::MaxListing, Pop3AnswerReader::MaxListingLine,
+                               Pop3AnswerReader::MaxListingMails);
+        QCOMPARE(reader.Feed("+OK\r\n").size(), 1);
+        const qsizetype perPiece = 4096;
+        const QByteArray piece = line.repeated(perPiece);
+        qsizetype fed = 0, taken = 0;
+        while (fed < lines && !reader.Failed()) {
+            const qsizetype n = std::min(perPiece, lines - fed);
+            for (const Piece &p : reader.Feed(n == perPiece ? QByteArrayView(piece) : QByteArrayView(piece).first(n * line.size())))
+                taken += p.bytes.count('\n');
+            fed += n;
+        }
+        if (failure.isEmpty()) {
+            const QList<Piece> end = reader.Feed(".\r\n");
+            QCOMPARE(end.size(), 1);
+            QCOMPARE(end[0].kind, Piece::End);
+            QCOMPARE(taken, lines);
+        }
+        QVERIFY2(failure.isEmpty() ? !reader.Failed() : reader.Failure().contains(failure), qPrintable(reader.Failure()));
+    }
+
     // A long line in small pieces: each byte is looked at once, and the line is
     // not copied again at each piece (quadratic work would take minutes here).
     // The line is handed on as it grows, so the reader never holds much of it.

@@ -187,8 +187,9 @@ private slots:
         QTest::newRow("greeting flood without a line end") << u"login"_qs << u"flood 50M +OK xxxxxxxxxxxxxxxx"_qs
                                                            << u"行が長すぎます"_qs;
         QTest::newRow("status line flood") << u"list"_qs << u"flood 50M +OK xxxxxxxxxxxxxxx"_qs << u"行が長すぎます"_qs;
-        QTest::newRow("listing flood") << u"list"_qs << u">> +OK\\r\\n\nflood 50M 1 100\\r\\n"_qs
-                                       << u"応答が長すぎます (1048576 バイトまで)"_qs;
+        // A listing holds up to ten million mails (tst_answerreaders), but never a line longer than a listing line.
+        QTest::newRow("listing line flood") << u"list"_qs << u">> +OK\\r\\n\nflood 50M 1 100 "_qs
+                                            << u"行が長すぎます (512 バイトまで)"_qs;
         QTest::newRow("trickling greeting") << u"login"_qs << u"trickle 50 +OK a greeting one byte at a time\\r\\n"_qs
                                             << u"秒経っても終わりませんでした"_qs;
         QTest::newRow("trickling mail") << u"fetch"_qs
@@ -221,7 +222,7 @@ private slots:
         QFETCH(QString, procedure);
         QFETCH(QString, script);
         QFETCH(QString, message);
-        MailboxFixture f("[POP3]\r\nTimeout=1\r\n");
+        MailboxFixture f("[POP3]\r\nTimeout=1\r\nListHeaders=0\r\n");
         f.server.AddConnection(pop3UpTo(procedure) + script);
         resetPeak();
         const qint64 before = peakKiB();
@@ -255,7 +256,7 @@ private slots:
     {
         QFETCH(QString, procedure);
         QFETCH(QString, script);
-        MailboxFixture f("[POP3]\r\nTimeout=1\r\n");
+        MailboxFixture f("[POP3]\r\nTimeout=1\r\nListHeaders=0\r\n");
         f.server.AddConnection(pop3UpTo(procedure) + script + u"\n< QUIT\n> +OK bye\nclose"_qs);
         QElapsedTimer t;
         t.start();
@@ -294,7 +295,7 @@ private slots:
     // Longer than the time-out, but 64 KiB every 100 ms: far above the speed floor.
     void steadyTransferLongerThanTheTimeoutFinishes()
     {
-        MailboxFixture f("[POP3]\r\nTimeout=1\r\n");
+        MailboxFixture f("[POP3]\r\nTimeout=1\r\nListHeaders=0\r\n");
         FakeServer::Script script = FakeServer::Parse(pop3UpTo(u"fetch"_qs) + u">> +OK\\r\\nSubject: slow\\r\\n\\r\\n"_qs);
         QByteArray piece;
         while (piece.size() < 64 * 1024)
@@ -322,7 +323,7 @@ private slots:
     // far past the 6 s that "the time-out plus 1 s per 64 KiB" allowed.
     void slowSteadyMailArrivesWhole()
     {
-        MailboxFixture f("[POP3]\r\nTimeout=2\r\n");
+        MailboxFixture f("[POP3]\r\nTimeout=2\r\nListHeaders=0\r\n");
         FakeServer::Script script = FakeServer::Parse(pop3UpTo(u"fetch"_qs) + u">> +OK\\r\\nSubject: slow\\r\\n\\r\\n"_qs);
         const QByteArray mail = numberedLines(256);
         for (qsizetype at = 0; at < mail.size(); at += 4096) {
@@ -395,7 +396,7 @@ private slots:
         QElapsedTimer t;
         QString shown;
         if (program == u"pop3") {
-            MailboxFixture f("[POP3]\r\nTimeout=2\r\n");
+            MailboxFixture f("[POP3]\r\nTimeout=2\r\nListHeaders=0\r\n");
             f.server.AddConnection(pop3UpTo(u"fetch"_qs) + script);
             f.Login(f.server.HostText());
             f.window->BtnMail->click();

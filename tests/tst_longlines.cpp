@@ -202,7 +202,7 @@ private slots:
     void hugeLineIsShownCutWithinBoundedMemoryAndTheWindowAnswers()
     {
         constexpr qint64 size = 50 * MiB;
-        MailboxFixture f("[POP3]\r\nTimeout=30\r\n");
+        MailboxFixture f("[POP3]\r\nTimeout=30\r\nListHeaders=0\r\n");
         FakeServer::Script script = fetchScript();
         script.append(FakeServer::Step::send("+OK\r\nSubject: long\r\n\r\nbefore\r\n"));
         script.append({FakeServer::Step::Flood, "0123456789abcdef", 0, size});

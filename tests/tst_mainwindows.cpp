@@ -109,7 +109,7 @@ private slots:
         QCOMPARE(w.LblMongon[1]->text(), QStringLiteral("ﾒｲﾙ一覧(&I)"));
         QVERIFY(w.LstHead->toolTip().startsWith(QStringLiteral("ﾀﾞﾌﾞﾙｸﾘｯｸすると")));
         QCOMPARE(w.LstMail->count(), 1);
-        QCOMPARE(w.LstMail->item(0)->text(), QStringLiteral("ﾒｲﾙ一覧"));
+        QCOMPARE(w.LstMail->LineText(0), QStringLiteral("ﾒｲﾙ一覧"));
         QVERIFY(w.EdtBun->font().families().contains(QStringLiteral("IPAMincho")));
         QCOMPARE(w.EdtBun->font().pointSizeF(), 9.0);
     }

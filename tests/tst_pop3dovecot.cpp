@@ -3,6 +3,7 @@
 #include "EventWait.h"
 #include "JapaneseMails.h"
 #include "MailboxFixture.h"
+#include "MailSummary.h"
 
 #include <QTest>
 
@@ -29,6 +30,14 @@ QStringList listLines(const QListWidget *list)
     QStringList lines;
     for (int i = 0; i < list->count(); ++i)
         lines << list->item(i)->text();
+    return lines;
+}
+
+QStringList listLines(const MailListView *list)
+{
+    QStringList lines;
+    for (int i = 0; i < list->count(); ++i)
+        lines << list->LineText(i);
     return lines;
 }
 
@@ -129,8 +138,61 @@ private slots:
 
         f.window->LstMail->setCurrentRow(2);
         f.window->BtnDel->click();
-        QCOMPARE(f.window->LstMail->item(2)->text().right(2), u" *"_qs);
+        QCOMPARE(f.window->LstMail->LineText(2).right(2), u" *"_qs);
         QCOMPARE(dovecot.MailCount(), 3);  // DELE takes effect only with QUIT
+        f.window->BtnLogOut->click();
+        QTRY_COMPARE(dovecot.MailCount(), 2);
+    }
+
+    // Dovecot offers PIPELINING: the header pass fills sender, subject and
+    // date of Japanese and other mails; fetch and delete work on the filled list.
+    void headerColumnsFromDovecot()
+    {
+        DovecotServer dovecot;
+        QVERIFY2(dovecot.StartError().isEmpty(), qPrintable(dovecot.StartError()));
+        dovecot.AddMail(u"1.a"_qs, MailA);
+        dovecot.AddMail(u"2.b"_qs, MailB);
+        dovecot.AddMail(u"3.c"_qs, "From: \"Smith, John\" <john@example.com>\nSubject: Meeting notes\n"
+                                   "Date: Mon, 21 Dec 2026 08:00:00 -0500\n\nbody\n");
+        MailboxFixture f("[POP3]\r\nTimeout=20\r\n");
+        f.Login(dovecot.HostText(), DovecotServer::User, DovecotServer::Password);
+        f.window->EdtBun->SetText(QString());
+        f.window->BtnMail->click();
+        QTRY_VERIFY(!f.window->Engine->HeaderPassRunning());
+        QVERIFY(f.window->Engine->Pipelining);
+        const MailListModel *model = f.window->LstMail->Model();
+        const auto cell = [&](int line, int column) {
+            return model->data(model->index(model->RowOfLine(line), column), Qt::DisplayRole).toString();
+        };
+        const QDateTime now = QDateTime::currentDateTime();
+        QCOMPARE(cell(1, MailListModel::ColumnSender), u"山田"_qs);
+        QCOMPARE(cell(1, MailListModel::ColumnSubject), u"こんにちは"_qs);
+        QCOMPARE(cell(1, MailListModel::ColumnDate),
+                 ShortDateText(QDateTime(QDate(2026, 12, 20), QTime(1, 0), Qt::UTC), now));
+        QCOMPARE(cell(2, MailListModel::ColumnSender), u"jiro@example.jp"_qs);
+        QCOMPARE(cell(2, MailListModel::ColumnSubject), u"会議の案内"_qs);
+        QCOMPARE(cell(2, MailListModel::ColumnDate), QString());
+        QCOMPARE(cell(3, MailListModel::ColumnSender), u"Smith, John"_qs);
+        QCOMPARE(cell(3, MailListModel::ColumnSubject), u"Meeting notes"_qs);
+        QCOMPARE(cell(3, MailListModel::ColumnDate),
+                 ShortDateText(QDateTime(QDate(2026, 12, 21), QTime(13, 0), Qt::UTC), now));
+        QCOMPARE(f.Body(), QString());
+        QCOMPARE(f.window->LstHead->count(), 0);
+        for (int line = 1; line <= 3; ++line)
+            QVERIFY(!FrmPOP3::IsChecked(f.window->LstMail->LineText(line)));
+
+        // Sorted by date (mail 2 has none), fetch and delete still take the server's numbers.
+        f.window->LstMail->SortBy(MailListModel::ColumnDate, Qt::AscendingOrder);
+        QCOMPARE(model->LineOfRow(0), 0);
+        QCOMPARE((QList<int>{model->LineOfRow(1), model->LineOfRow(2), model->LineOfRow(3)}), (QList<int>{2, 1, 3}));
+        f.window->LstMail->setCurrentRow(2);
+        QCOMPARE(f.window->LstMail->currentIndex().row(), 1);
+        f.window->BtnGetHead->click();
+        QCOMPARE(listLines(f.window->LstHead), HeadersB);
+        f.window->BtnDel->click();
+        QVERIFY(f.window->LstMail->LineText(2).endsWith(u" *"_qs));
+        QCOMPARE(cell(2, MailListModel::ColumnSubject), u"会議の案内"_qs);
+        QCOMPARE(f.env.BoxTexts(), QStringList());
         f.window->BtnLogOut->click();
         QTRY_COMPARE(dovecot.MailCount(), 2);
     }
@@ -146,8 +208,8 @@ private slots:
         f.window->BtnMail->click();
         f.window->LstMail_DblClick();
         // Dovecot answers TOP with a bare "+OK": the header lists still come whole.
-        QVERIFY(f.window->LstMail->item(1)->text().endsWith(u" taro@example.jp"_qs));
-        QVERIFY(f.window->LstMail->item(2)->text().endsWith(u" taro@example.jp"_qs));
+        QVERIFY(f.window->LstMail->LineText(1).endsWith(u" taro@example.jp"_qs));
+        QVERIFY(f.window->LstMail->LineText(2).endsWith(u" taro@example.jp"_qs));
         QCOMPARE(f.env.boxes.size(), 1);
     }
 };

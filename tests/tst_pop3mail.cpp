@@ -89,9 +89,9 @@ private slots:
         f.window->BtnMail->click();
         QCOMPARE(f.server.Failure(), QString());
         QCOMPARE(f.window->LstMail->count(), 3);
-        QCOMPARE(f.window->LstMail->item(0)->text(), u"ﾒｲﾙ一覧"_qs);
-        QCOMPARE(f.window->LstMail->item(1)->text(), u"1 120"_qs);
-        QCOMPARE(f.window->LstMail->item(2)->text(), u"2 4512"_qs);
+        QCOMPARE(f.window->LstMail->LineText(0), u"ﾒｲﾙ一覧"_qs);
+        QCOMPARE(f.window->LstMail->LineText(1), u"1 120"_qs);
+        QCOMPARE(f.window->LstMail->LineText(2), u"2 4512"_qs);
         QVERIFY(f.Log().endsWith(u"LIST \r\n+OK 2 messages:\r\n"_qs));
         QCOMPARE(f.Body(), QString());
         QVERIFY(f.window->BtnGetHead->isEnabled());
@@ -110,7 +110,7 @@ private slots:
         f.Login(f.server.HostText());
         f.window->BtnMail->click();
         QCOMPARE(f.window->LstMail->count(), 10001);
-        QCOMPARE(f.window->LstMail->item(10000)->text(), u"10000 11000"_qs);
+        QCOMPARE(f.window->LstMail->LineText(10000), u"10000 11000"_qs);
     }
 
     void fetchWholeMail_data()
@@ -274,8 +274,8 @@ private slots:
         f.window->BtnMail->click();
         QCOMPARE(f.server.Failure(), QString());
         QCOMPARE(f.window->LstMail->count(), 3);
-        QCOMPARE(f.window->LstMail->item(1)->text(), u"1 120"_qs);
-        QCOMPARE(f.window->LstMail->item(2)->text(), u"2 4512"_qs);
+        QCOMPARE(f.window->LstMail->LineText(1), u"1 120"_qs);
+        QCOMPARE(f.window->LstMail->LineText(2), u"2 4512"_qs);
     }
 
     void fetchWaitsForTheDotLine()
@@ -517,16 +517,16 @@ private slots:
         f.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
         // Ctrl+click on the selected line deselects it; it stays the current line.
-        QListWidget *list = f.window->LstMail;
+        MailListView *list = f.window->LstMail;
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                          list->visualItemRect(list->item(1)).center());
+                          list->visualRowRect(1).center());
         QCOMPARE(list->currentRow(), 1);
-        QVERIFY(list->selectedItems().isEmpty());
+        QVERIFY(list->SelectedRow() == -1);
         f.window->findChild<QPushButton *>(button)->click();
         QCOMPARE(f.env.BoxTexts(), QStringList{u"左側のリストボックスで、どれか一つ、メイルを選択してね"_qs});
         QCOMPARE(f.server.Failure(), QString());
         QCOMPARE(f.server.ReceivedLines().size(), 4);  // USER, PASS, STAT, LIST: nothing more was sent
-        QCOMPARE(list->item(1)->text(), u"1 240"_qs);  // and nothing marked
+        QCOMPARE(list->LineText(1), u"1 240"_qs);  // and nothing marked
     }
 
     void enterInTheMailListFetches_data()
@@ -548,7 +548,7 @@ private slots:
                      row > 0 ? u"< RETR 2\n>> +OK 30 octets\\r\\nSubject: two\\r\\n\\r\\nbody\\r\\n.\\r\\n"_qs : QString());
         f.window->show();
         QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
-        QListWidget *list = f.window->LstMail;
+        MailListView *list = f.window->LstMail;
         list->setCurrentRow(row);
         list->setFocus();
         QTRY_VERIFY(list->hasFocus());
@@ -562,7 +562,7 @@ private slots:
         QVERIFY(f.LoggedIn());
         QStringList lines;
         for (int i = 0; i < list->count(); ++i)
-            lines << list->item(i)->text();
+            lines << list->LineText(i);
         QCOMPARE(lines, (QStringList{u"ﾒｲﾙ一覧"_qs, u"1 100"_qs, u"2 200"_qs}));
         if (row > 0) {
             QCOMPARE(f.server.ReceivedLines().mid(4), QStringList{u"RETR 2"_qs});
@@ -581,15 +581,15 @@ private slots:
         openMailList(f, u"1 100\\r\\n.\\r\\n"_qs, u"< TOP 1 1\n>> +OK\\r\\nTo: one@x.jp\\r\\n\\r\\n.\\r\\n"_qs);
         f.window->show();
         QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
-        QListWidget *list = f.window->LstMail;
-        const QPoint at = list->visualItemRect(list->item(1)).center();
+        MailListView *list = f.window->LstMail;
+        const QPoint at = list->visualRowRect(1).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);  // a double-click's first click
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         QCOMPARE(f.server.Failure(), QString());
         QVERIFY(f.server.Finished());
         QCOMPARE(f.server.ReceivedLines().mid(4), QStringList{u"TOP 1 1"_qs});  // the pass's header fetch, no RETR
         QCOMPARE(f.env.BoxTexts(), QStringList{u"To: の内容をチェックします"_qs});
-        QCOMPARE(list->item(1)->text(), u"1 100 one@x.jp"_qs);
+        QCOMPARE(list->LineText(1), u"1 100 one@x.jp"_qs);
     }
 
     void fileErrorEndsTheProcedureCleanly_data()
@@ -650,7 +650,7 @@ private slots:
         // double-clicks the list again: neither may run while the pass does.
         QStringList enabledSeen;
         int tries = 0;
-        QObject::connect(f.window->LstMail, &QListWidget::currentRowChanged, f.window.get(), [&](int row) {
+        QObject::connect(f.window->LstMail, &MailListView::currentRowChanged, f.window.get(), [&](int row) {
             if (row < 2 || tries++ > 0)
                 return;
             for (QPushButton *b : {f.window->BtnDel, f.window->BtnEdtCls, f.window->BtnEnd, f.window->BtnGetHead,
@@ -664,8 +664,8 @@ private slots:
         QCOMPARE(enabledSeen, QStringList());
         QCOMPARE(f.env.BoxTexts(), QStringList{u"To: の内容をチェックします"_qs});
         QCOMPARE(f.window->LstMail->count(), 4);
-        QCOMPARE(f.window->LstMail->item(1)->text(), u"1 100 one@x.jp"_qs);
-        QCOMPARE(f.window->LstMail->item(3)->text(), u"3 300 three@x.jp"_qs);
+        QCOMPARE(f.window->LstMail->LineText(1), u"1 100 one@x.jp"_qs);
+        QCOMPARE(f.window->LstMail->LineText(3), u"3 300 three@x.jp"_qs);
         QVERIFY(f.window->BtnLogOut->isEnabled());  // back once the pass has ended
         f.window->BtnLogOut->click();
         QCOMPARE(f.server.Failure(), QString());
@@ -716,10 +716,10 @@ private slots:
         MailboxFixture f;
         openMailList(f, u"012 240\\r\\n.\\r\\n"_qs, u"< DELE 12\n> +OK Marked to be deleted.\n< DELE 12\n> +OK again"_qs);
         f.window->BtnDel->click();
-        QCOMPARE(f.window->LstMail->item(1)->text(), u"012 240 *"_qs);
+        QCOMPARE(f.window->LstMail->LineText(1), u"012 240 *"_qs);
         QVERIFY(f.Log().endsWith(u"DELE 12\r\n+OK Marked to be deleted.\r\n"_qs));
         f.window->BtnDel->click();
-        QCOMPARE(f.window->LstMail->item(1)->text(), u"012 240 * *"_qs);
+        QCOMPARE(f.window->LstMail->LineText(1), u"012 240 * *"_qs);
         QCOMPARE(f.server.Failure(), QString());
         QVERIFY(f.server.Finished());
     }
@@ -783,7 +783,7 @@ private slots:
         QCOMPARE(f.env.BoxTexts(), QStringList{question});
         QStringList lines;
         for (int i = 0; i < f.window->LstMail->count(); ++i)
-            lines << f.window->LstMail->item(i)->text();
+            lines << f.window->LstMail->LineText(i);
         QTEST(lines, "marked");
     }
 
@@ -819,8 +819,8 @@ private slots:
         f.window->LstMail_DblClick();
         QCOMPARE(f.server.Failure(), QString());
         QCOMPARE(f.env.BoxTexts(), QStringList{u"To: の内容をチェックします"_qs});
-        QCOMPARE(f.window->LstMail->item(1)->text(), u"1 100 one@x.jp"_qs);
-        QCOMPARE(f.window->LstMail->item(2)->text(), u"2 200 r@x.jp"_qs);  // Reply-To: came first
+        QCOMPARE(f.window->LstMail->LineText(1), u"1 100 one@x.jp"_qs);
+        QCOMPARE(f.window->LstMail->LineText(2), u"2 200 r@x.jp"_qs);  // Reply-To: came first
     }
 
     void passStopsAtTheFirstMailThatCannotBeFetched()
@@ -838,7 +838,7 @@ private slots:
         f.env.answers = {false};
         f.window->LstMail_DblClick();
         QCOMPARE(f.env.boxes.size(), 1);
-        QCOMPARE(f.window->LstMail->item(1)->text(), u"1 100"_qs);
+        QCOMPARE(f.window->LstMail->LineText(1), u"1 100"_qs);
     }
 
     void ownDecoderSetting()

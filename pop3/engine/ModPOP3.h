@@ -14,6 +14,9 @@ inline QString OwnAddress;
 inline bool UseOwnDecoder = false;
 // A fetched MIME mail is shown as readable text (POP3.Ini [POP3] DecodeMime, 1 when missing).
 inline bool DecodeMime = true;
+// After LIST the mail list fills sender, subject and date from each mail's
+// header (POP3.Ini [POP3] ListHeaders, 1 when missing; 0 keeps number and size only).
+inline bool ListHeaders = true;
 
 // The values of the last login attempt; memory only, never written anywhere.
 inline QString LoginServer;

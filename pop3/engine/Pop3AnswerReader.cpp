@@ -2,7 +2,7 @@
 
 Pop3AnswerReader::Pop3AnswerReader(qsizetype maxStatusLine, qsizetype maxMailLine, qsizetype maxAnswer)
     : lines_(maxStatusLine), maxStatusLine_(maxStatusLine), maxMailLine_(maxMailLine), maxAnswer_(maxAnswer),
-      nextMaxAnswer_(maxAnswer)
+      nextMaxAnswer_(maxAnswer), nextMaxLine_(maxMailLine)
 {
 }
 
@@ -83,14 +83,17 @@ QList<Pop3AnswerReader::Piece> Pop3AnswerReader::Feed(QByteArrayView bytes)
             continue;
         }
         if (!inAnswer_) {
-            const bool opens = expectMultiLine_ && IsPositiveStatus(line);
-            expectMultiLine_ = false;
+            const bool opens = expectMultiLine_ > 0 && IsPositiveStatus(line);
+            if (expectMultiLine_ > 0)
+                --expectMultiLine_;
             pieces.append(Piece{opens ? Piece::Status : Piece::Answer, line.toByteArray()});
             if (opens) {
                 inAnswer_ = true;
                 answerSize_ = 0;
+                answerLines_ = 0;
                 answerMax_ = nextMaxAnswer_;
-                lines_.SetMaxLine(maxMailLine_);
+                answerMaxMails_ = nextMaxMails_;
+                lines_.SetMaxLine(nextMaxLine_);
             }
             continue;
         }
@@ -103,6 +106,10 @@ QList<Pop3AnswerReader::Piece> Pop3AnswerReader::Feed(QByteArrayView bytes)
         }
         if (!count(line.size()))
             break;
+        if (answerMaxMails_ >= 0 && ++answerLines_ > answerMaxMails_) {
+            fail(QStringLiteral("メイルが多すぎます (%1 通まで)").arg(answerMaxMails_));
+            break;
+        }
         if (data.isEmpty())
             data.reserve(line.size());
         data.append(line.startsWith('.') ? line.sliced(1) : line);
@@ -119,7 +126,11 @@ void Pop3AnswerReader::Clear()
     lineSoFar_ = 0;
     answerMax_ = 0;
     nextMaxAnswer_ = maxAnswer_;
-    expectMultiLine_ = false;
+    nextMaxLine_ = maxMailLine_;
+    nextMaxMails_ = -1;
+    answerMaxMails_ = -1;
+    answerLines_ = 0;
+    expectMultiLine_ = 0;
     inAnswer_ = false;
     failure_.clear();
 }

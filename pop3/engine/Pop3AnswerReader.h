@@ -16,7 +16,9 @@
 // The reader refuses, and from then on takes nothing more, a line outside a
 // multi-line answer longer than MaxStatusLine (RFC 1939 allows 512 octets), a
 // mail line longer than MaxMailLine, and a multi-line answer longer than
-// MaxAnswer (or the smaller limit given for it), as soon as it passes the limit. Pure: no socket, no window; every
+// MaxAnswer (or the smaller limits given for it: of bytes, of one line, and of
+// lines, which only a listing has, one mail a line), as soon as it passes the
+// limit. Pure: no socket, no window; every
 // byte is looked at once and copied once into its piece.
 #pragma once
 
@@ -33,8 +35,11 @@ public:
     static constexpr qsizetype MaxStatusLine = 4096;
     static constexpr qsizetype MaxMailLine = qsizetype(64) << 20;
     static constexpr qsizetype MaxAnswer = qsizetype(128) << 20;
-    // A listing of some 80,000 mails: more is a flood that would only fill the mail list.
-    static constexpr qsizetype MaxListing = qsizetype(1) << 20;
+    // A listing: at most ten million mails, one short line each ("n size", RFC 1939, 7.2;
+    // a line of more is no listing line but a flood).
+    static constexpr qsizetype MaxListingMails = 10'000'000;
+    static constexpr qsizetype MaxListingLine = 512;
+    static constexpr qsizetype MaxListing = MaxListingMails * 32;
     // Unfinished mail lines longer than this go on in Data pieces that end inside them.
     static constexpr qsizetype StreamLineFrom = 64 * 1024;
 
@@ -48,12 +53,19 @@ public:
                               qsizetype maxAnswer = MaxAnswer);
 
     // Whether a positive next answer opens a multi-line answer, and how long that may be
-    // (at most the limit the reader was made with).
-    void ExpectMultiLine(bool multiLine, qsizetype maxAnswer = MaxAnswer)
+    // (at most the limits the reader was made with), in bytes, bytes of one line, and
+    // mails (lines; -1 for no count).
+    void ExpectMultiLine(bool multiLine, qsizetype maxAnswer = MaxAnswer, qsizetype maxLine = MaxMailLine,
+                         qsizetype maxMails = -1)
     {
-        expectMultiLine_ = multiLine;
+        expectMultiLine_ = multiLine ? 1 : 0;
         nextMaxAnswer_ = std::min(maxAnswer, maxAnswer_);
+        nextMaxLine_ = std::min(maxLine, maxMailLine_);
+        nextMaxMails_ = maxMails;
     }
+    // One more positive answer, after those expected already, opens a multi-line
+    // answer with the same limits: the answers to commands sent together (RFC 2449, 6.6).
+    void ExpectAnotherMultiLine() { ++expectMultiLine_; }
     QList<Piece> Feed(QByteArrayView bytes);
     // A multi-line answer has begun and not yet ended.
     bool InAnswer() const { return inAnswer_; }
@@ -81,10 +93,14 @@ private:
     qsizetype maxMailLine_;
     qsizetype maxAnswer_;
     qsizetype nextMaxAnswer_;
+    qsizetype nextMaxLine_;
+    qsizetype nextMaxMails_ = -1;
+    qsizetype answerMaxMails_ = -1;  // of the answer in progress
+    qsizetype answerLines_ = 0;
     qsizetype answerMax_ = 0;  // of the answer in progress
     qsizetype answerSize_ = 0;
     qsizetype lineSoFar_ = 0;  // bytes of the mail line in progress already handed on
-    bool expectMultiLine_ = false;
+    int expectMultiLine_ = 0;  // answers still to come that open a multi-line answer when positive
     bool inAnswer_ = false;
     QString failure_;
 };

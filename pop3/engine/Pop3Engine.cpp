@@ -27,14 +27,19 @@ int Pop3Engine::TimeoutSeconds()
 
 void Pop3Engine::CommandStep(const QByteArray &line, const QString &logText, int code, const QString &status)
 {
+    StopHeaderPass();
     throwIfFailed();
     view_->SetStatus(status);
     PendingCommand = code;
     view_->AppendLog(logText);
     multiLineCommand_ = code;
-    const bool listing = code == CmdList || code == CmdUidl;
-    reader_.ExpectMultiLine(listing || code == CmdTop || code == CmdRetr,
-                            listing ? Pop3AnswerReader::MaxListing : Pop3AnswerReader::MaxAnswer);
+    if (code == CmdList || code == CmdUidl)
+        reader_.ExpectMultiLine(true, Pop3AnswerReader::MaxListing, Pop3AnswerReader::MaxListingLine,
+                                Pop3AnswerReader::MaxListingMails);
+    else if (code == CmdCapa)
+        reader_.ExpectMultiLine(true, MaxCapabilities, Pop3AnswerReader::MaxStatusLine);
+    else
+        reader_.ExpectMultiLine(code == CmdTop || code == CmdRetr);
     try {
         socket_->SendData(line);
     } catch (const SocketError &e) {
@@ -119,6 +124,8 @@ void Pop3Engine::StartConnect(const QString &host, int port, bool tlsFromStart, 
     answerOpen_ = false;
     clearAfterStls_ = false;
     plainDropped_ = false;
+    CapabilitiesKnown = false;
+    Pipelining = false;
     Encrypted = false;
     socket_->SetTls(tlsFromStart);
     socket_->SetPinnedFingerprint(pin);
@@ -149,6 +156,7 @@ void Pop3Engine::ResetSocket()
     reader_.Clear();
     ++session_;
     awaited_ = 0;
+    endHeaderPass();
     try {
         mailText_.End();  // a session that ends inside a mail still closes its header block
     } catch (const std::exception &e) {
@@ -255,16 +263,21 @@ void Pop3Engine::dataArrival(qint64)
                 return;
             }
             --awaited_;
-            if (piece.kind == Pop3AnswerReader::Piece::Status)
+            if (!headerSent_.empty())
+                headerPiece(piece);
+            else if (piece.kind == Pop3AnswerReader::Piece::Status)
                 beginAnswer(std::move(piece.bytes));
             else
                 classify(std::move(piece.bytes));
             break;
         case Pop3AnswerReader::Piece::Data:
-            answerLines(piece.bytes);
-            break;
         case Pop3AnswerReader::Piece::End:
-            endAnswer();
+            if (!headerSent_.empty())
+                headerPiece(piece);
+            else if (piece.kind == Pop3AnswerReader::Piece::Data)
+                answerLines(piece.bytes);
+            else
+                endAnswer();
             break;
         }
         if (session_ != session)
@@ -278,6 +291,13 @@ void Pop3Engine::classify(QByteArray chunk)
 {
     if (PendingCommand == CmdStls) {
         takeStlsAnswer(chunk);
+        return;
+    }
+    if (PendingCommand == CmdCapa) {
+        // Refused, or answered on one line: a server without the command, so without capabilities.
+        view_->AppendLog(Codes::fromSjis(chunk.left(MaxShownAnswer)));
+        CapabilitiesKnown = true;
+        PendingCommand = CmdNone;
         return;
     }
     // The prefix tests ignore case. "-ERR" refuses with words or without; a
@@ -345,11 +365,13 @@ void Pop3Engine::beginAnswer(QByteArray status)
     if (answerCommand_ == CmdRetr)
         Fetched = FetchedMail{text, {}, false};
     const bool listing = answerCommand_ == CmdList || answerCommand_ == CmdUidl;
-    if (listing)
+    if (listing || answerCommand_ == CmdCapa)
         view_->AppendLog(text);
     else
         view_->AppendBody(text);
-    if (!listing)
+    if (answerCommand_ == CmdCapa)
+        Capabilities.clear();
+    else if (!listing)
         mailText_.Begin();
     answerOpen_ = true;
 }
@@ -359,6 +381,13 @@ void Pop3Engine::answerLines(const QByteArray &lines)
     if (answerCommand_ == CmdUidl) {
         view_->SetStatus(QStringLiteral("UIDL コマンドの応答受信"));
         Uids.Add(lines);
+        return;
+    }
+    if (answerCommand_ == CmdCapa) {
+        view_->AppendLog(Codes::fromSjis(lines));
+        for (const QByteArray &line : lines.split('\n'))
+            if (!line.trimmed().isEmpty())
+                Capabilities.append(line.trimmed());
         return;
     }
     static const char *const statuses[] = {"", "", "", "", "RETR", "LIST", "TOP"};
@@ -376,7 +405,12 @@ void Pop3Engine::answerLines(const QByteArray &lines)
 
 void Pop3Engine::endAnswer()
 {
-    if (answerCommand_ != CmdList && answerCommand_ != CmdUidl) {
+    if (answerCommand_ == CmdCapa) {
+        CapabilitiesKnown = true;
+        for (const QByteArray &line : std::as_const(Capabilities))
+            if (line.split(' ').first().toUpper() == "PIPELINING")
+                Pipelining = true;
+    } else if (answerCommand_ != CmdList && answerCommand_ != CmdUidl) {
         mailText_.End();
         if (answerCommand_ == CmdRetr) {
             Fetched.head += mailText_.ShownHeader();

@@ -32,6 +32,15 @@
 // body box. It is asked only of a server whose CAPA lists UIDL: a refusal
 // ends the session as every negative answer does.
 //
+// The header pass (Pop3HeaderPass.cpp) fetches the header of many mails with
+// TOP n 0 for the mail list's columns, out of step with the window: it runs on
+// the data events while the window is idle, a command at a time, or, when CAPA
+// lists PIPELINING (RFC 2449), up to MaxHeadersInFlight at once. Its answers
+// have a path of their own: they reach only HeaderArrived, never the body box
+// or the header list, and a refusal of one mail's TOP skips that mail without
+// ending the session. Every command step first stops the pass: what was asked
+// for is read and dropped, and only then is the command written, in lock-step.
+//
 // TLS (Pop3Tls.cpp): the login either connects with TLS from the first byte
 // (POP3S) or asks for it with STLS (RFC 2595) right after the greeting. The
 // answer to STLS never ends the session by itself: the login decides, and a
@@ -47,9 +56,11 @@
 #include "UidlListing.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QObject>
 #include <QString>
 
+#include <deque>
 #include <stdexcept>
 #include <utility>
 
@@ -66,7 +77,7 @@ public:
 
 // Codes of PendingCommand.
 enum Pop3Command { CmdNone = -1, CmdUser = 0, CmdPass = 1, CmdStat = 2, CmdDele = 3, CmdRetr = 4, CmdList = 5,
-                   CmdTop = 6, CmdQuit = 7, CmdStls = 8, CmdUidl = 11 };
+                   CmdTop = 6, CmdQuit = 7, CmdStls = 8, CmdHeaderPass = 9, CmdCapa = 10, CmdUidl = 11 };
 
 class Pop3Engine : public QObject {
     Q_OBJECT
@@ -85,6 +96,12 @@ public:
         virtual void EnableButtons() = 0;
         // The logout procedure of the main window.
         virtual void RunLogout() = 0;
+        // The header pass: the header block of the mail on mail-list line
+        // `line` (at most MaxListedHeader bytes of it), or its refusal.
+        virtual void HeaderArrived(int line, const QByteArray &header) { (void)line, (void)header; }
+        virtual void HeaderRefused(int line) { (void)line; }
+        // The pass has ended: done, stopped, or with the session.
+        virtual void HeaderPassEnded() {}
     };
 
     Pop3Engine(SocketControl *socket, View *view, QObject *parent = nullptr);
@@ -148,6 +165,28 @@ public:
     // The listing of the last UIDL.
     UidlListing Uids;
 
+    // CAPA (RFC 2449), once a session; a refusal is no error, only no capabilities.
+    void AskCapabilities();
+    bool CapabilitiesKnown = false;
+    bool Pipelining = false;
+    QByteArrayList Capabilities;  // the lines of the answer
+    static constexpr qsizetype MaxCapabilities = qsizetype(64) << 10;
+
+    // One mail of the header pass.
+    struct HeaderMail {
+        int line;
+        quint32 number;
+    };
+    static constexpr int MaxHeadersInFlight = 100;
+    static constexpr qsizetype MaxListedHeader = qsizetype(256) << 10;
+    // Starts fetching these headers, in this order, or adds them ahead of those
+    // not yet asked for; returns at once. Only between command procedures.
+    void FetchHeaders(const std::vector<HeaderMail> &mails);
+    // Stops the pass: nothing more is asked for, and the answers already asked
+    // for are read and dropped. Throws WaitError when they do not come.
+    void StopHeaderPass();
+    bool HeaderPassRunning() const { return !headerQueue_.empty() || !headerSent_.empty(); }
+
     // Seconds a wait may go without the awaited event (POP3.Ini [POP3] Timeout, default 60).
     static int TimeoutSeconds();
 
@@ -174,12 +213,16 @@ private:
     void waitFor(const std::function<bool()> &done, const QString &what);
     // Ends the session: the server is out of step.
     void protocolFailure(const QString &why);
+    void headerPiece(Pop3AnswerReader::Piece &piece);
+    void sendHeaderCommands();
+    void endHeaderPass();
     void throwIfFailed();
 
     SocketControl *socket_;
     View *view_;
     ConnectionWatch watch_;
-    Pop3AnswerReader reader_;
+    // The longest answer a listing is; the others are bounded by their commands.
+    Pop3AnswerReader reader_{Pop3AnswerReader::MaxStatusLine, Pop3AnswerReader::MaxMailLine, Pop3AnswerReader::MaxListing};
     int awaited_ = 0;           // answers asked for and not yet begun
     quint64 session_ = 0;       // changes whenever the connection is started or reset
     int multiLineCommand_ = CmdNone;  // the command whose multi-line answer may come next
@@ -193,4 +236,10 @@ private:
     QByteArray stlsAnswer_;     // the answer to STLS, kept for the login to judge
     bool clearAfterStls_ = false;  // STLS answered, TLS not begun: what comes now is dropped
     bool plainDropped_ = false;    // something was, and the log is to say so
+    std::deque<HeaderMail> headerQueue_;  // not asked for yet
+    std::deque<HeaderMail> headerSent_;   // asked for, answer not ended; the first is the one arriving
+    QByteArray header_;                   // of the answer arriving, up to MaxListedHeader
+    bool headerDropping_ = false;         // stopping: answers are read and dropped
+    int headersDone_ = 0;
+    int headersTotal_ = 0;
 };

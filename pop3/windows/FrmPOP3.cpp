@@ -7,6 +7,8 @@
 
 #include <QCloseEvent>
 #include <QPalette>
+#include <QScrollBar>
+#include <QTimer>
 
 FrmPOP3::FrmPOP3(QWidget *parent) : FixedWindow(parent)
 {
@@ -37,12 +39,9 @@ void FrmPOP3::buildControls()
 
     LblMongon[1] = Label(this, QStringLiteral("LblMongon1"), QStringLiteral("ﾒｲﾙ一覧(&I)"), {60, 2160, 1512, 252});
 
-    LstMail = new QListWidget(this);
+    LstMail = new MailListView(this);
     LstMail->setObjectName(QStringLiteral("LstMail"));
     LstMail->setFont(mincho);
-    // Every line is one line of one font: measuring one measures all, where a
-    // list of many thousand mails would otherwise have each row measured.
-    LstMail->setUniformItemSizes(true);
     Place(LstMail, 60, 2520, 1812, 6312);
     LblMongon[1]->setBuddy(LstMail);
 
@@ -75,10 +74,16 @@ void FrmPOP3::buildControls()
     connect(BtnGetHead, &QPushButton::clicked, this, &FrmPOP3::BtnGetHead_Click);
     connect(BtnDel, &QPushButton::clicked, this, &FrmPOP3::BtnDel_Click);
     connect(LstHead, &QListWidget::itemDoubleClicked, this, &FrmPOP3::LstHead_DblClick);
-    connect(LstMail, &QListWidget::itemDoubleClicked, this, &FrmPOP3::LstMail_DblClick);
+    connect(LstMail, &MailListView::lineDoubleClicked, this, &FrmPOP3::LstMail_DblClick);
     // Enter on a mail line fetches that mail, as the fetch button does (on the
     // heading line, its selection message); the default button would log out.
     OnEnter(LstMail, [this] { BtnGetHead->click(); });
+    // The headers of the lines scrolled into view, once the scrolling rests.
+    headerTimer_ = new QTimer(this);
+    headerTimer_->setSingleShot(true);
+    headerTimer_->setInterval(100);
+    connect(headerTimer_, &QTimer::timeout, this, &FrmPOP3::fetchVisibleHeaders);
+    connect(LstMail->verticalScrollBar(), &QScrollBar::valueChanged, headerTimer_, qOverload<>(&QTimer::start));
     connect(BtnLogOut, &QPushButton::clicked, this, &FrmPOP3::BtnLogOut_Click);
     connect(BtnEnd, &QPushButton::clicked, this, &FrmPOP3::BtnEnd_Click);
     EdtBun->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -95,6 +100,7 @@ void FrmPOP3::Form_Load()
     ModPOP3::OwnAddress = ModPOP3::ReadSetting(settings, QStringLiteral("FromAddress"), ModPOP3::DefaultFromAddress);
     ModPOP3::UseOwnDecoder = ModPOP3::ReadSetting(settings, QStringLiteral("MyDeCode"), QStringLiteral("0")) == u"1";
     ModPOP3::DecodeMime = ModPOP3::ReadSetting(settings, QStringLiteral("DecodeMime"), QStringLiteral("1")).trimmed() != u"0";
+    ModPOP3::ListHeaders = ModPOP3::ReadSetting(settings, QStringLiteral("ListHeaders"), QStringLiteral("1")).trimmed() != u"0";
     if (!failure.isEmpty())  // the program starts all the same, with the defaults
         Prompts::Show(this, failure + QStringLiteral("\r\n既定の設定で起動します"), Prompts::Icon::Warning);
 }
@@ -107,6 +113,8 @@ void FrmPOP3::SetStatus(const QString &text)
 
 void FrmPOP3::BtnEdtCls_Click()
 {
+    if (!stopHeaderPass())
+        return;
     EdtLog->SetText(QString());
     EdtBun->SetText(QString());
     ForgetMailView();
@@ -115,6 +123,12 @@ void FrmPOP3::BtnEdtCls_Click()
 
 void FrmPOP3::CancelAction()
 {
+    // Esc while the mail list's headers come in stops only that.
+    if (Engine->HeaderPassRunning()) {
+        if (stopHeaderPass())
+            SetStatus(QStringLiteral("ﾍｯﾀﾞ取得を中止しました"));
+        return;
+    }
     BtnEnd->click();
 }
 

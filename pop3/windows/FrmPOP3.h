@@ -12,6 +12,7 @@
 #include "FixedWindow.h"
 #include "HeaderList.h"
 #include "MailCheck.h"
+#include "MailListView.h"
 #include "MimeView.h"
 #include "MultiLineBox.h"
 #include "NewMailTray.h"
@@ -33,7 +34,7 @@ public:
     QListWidget *LstHead;
     MultiLineBox *EdtLog;
     QLabel *LblMongon[2];
-    QListWidget *LstMail;
+    MailListView *LstMail;
     MultiLineBox *EdtBun;
     QPushButton *BtnHensin;
     QPushButton *BtnLogIn;
@@ -108,6 +109,12 @@ public:
     void FillMailList(const QString &chunk) override;
     void ListHeaderLines(const QString &text) override;
     void RunLogout() override { BtnLogOut_Click(); }
+    void HeaderArrived(int line, const QByteArray &header) override;
+    void HeaderRefused(int line) override;
+    void HeaderPassEnded() override;
+    // The header pass fills the newest this many mails after LIST; the others
+    // when they are scrolled into view.
+    static constexpr int HeaderPassMails = 20000;
 
     static inline const QString MailListHeading = QStringLiteral("ﾒｲﾙ一覧");
 
@@ -160,11 +167,17 @@ private:
     // its name and value, to the test, which marks the mail and says so.
     void runCheckPass(const std::function<bool(const QString &line, const QString &name, const QString &value)> &markIfMatching);
     bool fetch(const QByteArray &command, const QString &line, int code, const QString &status);
+    // After LIST: the headers of the newest mails (FrmPOP3Headers.cpp).
+    void startHeaderPass();
+    void fetchVisibleHeaders();
+    // Stops the header pass for a button; false (the error shown) when its answers never came.
+    bool stopHeaderPass();
     void Form_Load();
     void Form_Unload();
     void BtnEdtCls_Click();
 
     bool checkPassRunning_ = false;
     qint64 testIntervalMs_ = 0;
+    class QTimer *headerTimer_ = nullptr;
     QString fetchError_;  // a file error met while the answer arrived
 };

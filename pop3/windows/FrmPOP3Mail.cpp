@@ -50,17 +50,17 @@ void FrmPOP3::ListHeaderLines(const QString &text)
 void FrmPOP3::FillMailList(const QString &chunk)
 {
     // A CR or an LF ends a listing line; lines of blanks only are skipped.
-    QStringList lines;
+    QList<QStringView> lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < chunk.size(); ++i) {
         if (chunk[i] != u'\r' && chunk[i] != u'\n')
             continue;
-        const QString line = chunk.mid(start, i - start);
-        if (!TrimSpaces(line).isEmpty())
+        const QStringView line = QStringView(chunk).sliced(start, i - start);
+        if (line.count(u' ') != line.size())  // not blank after trimming
             lines.append(line);
         start = i + 1;
     }
-    LstMail->addItems(lines);
+    LstMail->AppendLines(lines);
 }
 
 bool FrmPOP3::loginCheck()
@@ -74,8 +74,7 @@ bool FrmPOP3::loginCheck()
 int FrmPOP3::selectedMailRow() const
 {
     // The selection, not the current line: Ctrl+click deselects a line that stays current.
-    const QList<QListWidgetItem *> selected = LstMail->selectedItems();
-    const int row = selected.isEmpty() ? -1 : LstMail->row(selected.first());
+    const int row = LstMail->SelectedRow();
     return row > 0 ? row : -1;
 }
 
@@ -117,16 +116,21 @@ void FrmPOP3::BtnMail_Click()
     if (!loginCheck())
         return;
     try {
+        Engine->StopHeaderPass();
         DisableButtons();
         LstMail->clear();
         LstMail->addItem(MailListHeading);
         Engine->CommandStep("LIST \r\n", QStringLiteral("LIST \r\n"), CmdList,
                             QStringLiteral("LIST コマンドで、メイル一覧を取得します"));
         Engine->WaitAnswerComplete();
+        // Whether the headers may be asked for in batches.
+        if (ModPOP3::ListHeaders && Engine->LoggedIn && !Engine->CapabilitiesKnown && Engine->SessionEnd.isEmpty())
+            Engine->AskCapabilities();
         LstMail->setFocus();
         caretsToEnd();
         EnableButtons();
-        reportFailedAnswer();
+        if (!reportFailedAnswer())
+            startHeaderPass();
     } catch (const std::exception &e) {
         procedureFailed(e);
     }
@@ -134,6 +138,7 @@ void FrmPOP3::BtnMail_Click()
 
 bool FrmPOP3::fetch(const QByteArray &command, const QString &tail, int code, const QString &status)
 {
+    Engine->StopHeaderPass();
     const int row = selectedMailRow();
     EdtBun->SetText(QString());
     ForgetMailView();
@@ -142,7 +147,7 @@ bool FrmPOP3::fetch(const QByteArray &command, const QString &tail, int code, co
     DisableButtons();
     LstHead->clear();
     // The number is taken first: serving events lets the user change the selection.
-    const QString n = ModPOP3::MessageNumberArgument(LstMail->item(row)->text());
+    const QString n = ModPOP3::MessageNumberArgument(LstMail->LineText(row));
     DoEvents();
     const QString line = QString::fromLatin1(command) + n + tail + QStringLiteral("\r\n");
     Engine->RetrDataArrived = false;
@@ -199,9 +204,7 @@ bool FrmPOP3::BtnGetHead2()
 void FrmPOP3::markSelected(const QString &mark)
 {
     const int i = selectedMailRow();
-    const QString text = LstMail->item(i)->text() + u' ' + mark;
-    delete LstMail->takeItem(i);
-    LstMail->insertItem(i, text);
+    LstMail->SetLineText(i, LstMail->LineText(i) + u' ' + mark);
     LstMail->setCurrentRow(i);
 }
 
@@ -212,9 +215,10 @@ void FrmPOP3::BtnDel_Click()
     try {
         if (!selectionCheck())
             return;
+        Engine->StopHeaderPass();
         DisableButtons();
         markSelected(QStringLiteral("*"));
-        const QString line = QStringLiteral("DELE") + ModPOP3::MessageNumberArgument(LstMail->item(selectedMailRow())->text())
+        const QString line = QStringLiteral("DELE") + ModPOP3::MessageNumberArgument(LstMail->LineText(selectedMailRow()))
                              + QStringLiteral("\r\n");
         Engine->CommandStep(Codes::toSjis(line), line, CmdDele, QStringLiteral("DELE コマンド送信"));
         LstMail->setFocus();
@@ -307,7 +311,7 @@ void FrmPOP3::runCheckPass(const std::function<bool(const QString &, const QStri
     for (int i = 1; i < c && i < LstMail->count(); ++i) {
         LstMail->setCurrentRow(i);
         EdtBun->SetText(QString());
-        if (IsChecked(LstMail->item(i)->text()))
+        if (IsChecked(LstMail->LineText(i)))
             continue;
         if (!BtnGetHead2())
             break;  // one message for the first mail that could not be fetched, not one for each

@@ -10,6 +10,8 @@
 
 void FrmPOP3::BtnHensin_Click()
 {
+    if (!stopHeaderPass())
+        return;
     try {
         auto *reply = new FrmHensin(this);
         reply->setAttribute(Qt::WA_DeleteOnClose);
