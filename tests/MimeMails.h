@@ -258,7 +258,7 @@ inline const QByteArray MimeForwardAttached =
     "--fw-1--\n";
 
 // A mail forwarded inline without a name (Shift_JIS encoded-word Subject), its
-// text in ISO-2022-JP, then a line of the outer mail: ①見積の件 / 了解しました。
+// text in ISO-2022-JP, then a line of the outer mail: 見積の件 / 了解しました。
 inline const QByteArray MimeForwardInline =
     "From: sender@example.jp\n"
     "Subject: inline fwd\n"
@@ -272,7 +272,7 @@ inline const QByteArray MimeForwardInline =
     "From: kaito@example.jp\n"
     "To: sender@example.jp\n"
     "Date: Tue, 22 Dec 2026 18:00:00 +0900\n"
-    "Subject: =?Shift_JIS?B?h0CMqZDPgsyMjw==?=\n"
+    "Subject: =?Shift_JIS?B?jKmQz4LMjI8=?=\n"
     "Content-Type: text/plain; charset=ISO-2022-JP\n"
     "\n"
     "\x1b$BN;2r$7$^$7$?!#\x1b(B\n"

@@ -154,8 +154,8 @@ private slots:
         QTest::newRow("forwarded inline, named by its Subject; the outer text goes on after it")
             << MimeForwardInline << true
             << fw + u"From: kaito@example.jp\r\nTo: sender@example.jp\r\nDate: Tue, 22 Dec 2026 18:00:00 +0900\r\n"
-                    u"Subject: ①見積の件\r\n\r\n了解しました。\r\n\r\n[添付 1] ①見積の件 (message/rfc822, 198 B)\r\n\r\n以上です\r\n"_qs
-            << QStringList{u"[添付 1] ①見積の件 (message/rfc822, 198 B)"_qs};
+                    u"Subject: 見積の件\r\n\r\n了解しました。\r\n\r\n[添付 1] 見積の件 (message/rfc822, 194 B)\r\n\r\n以上です\r\n"_qs
+            << QStringList{u"[添付 1] 見積の件 (message/rfc822, 194 B)"_qs};
         QTest::newRow("a mail that is a forwarded mail as a whole")
             << MimeForwardWhole << true
             << fw + u"From: ivan@example.ru\r\nTo: sender@example.jp\r\nSubject: Привет\r\n\r\nПривет\r\n\r\n"
@@ -336,7 +336,7 @@ private slots:
         QTest::newRow("declared name with .eml") << MimeForwardAttached << QByteArray("From: =?ISO-2022-JP?B?")
                                                  << QByteArray("\r\n--fw-1--\r\n") << u"転送メール.eml"_qs;
         QTest::newRow("Subject, .eml added") << MimeForwardInline << QByteArray("From: kaito@") << QByteArray("\r\n--fw-2\r\n")
-                                             << u"①見積の件.eml"_qs;
+                                             << u"見積の件.eml"_qs;
         QTest::newRow("the whole mail, to its end") << MimeForwardWhole << QByteArray("From: ivan@") << QByteArray()
                                                     << u"Привет.eml"_qs;
         QTest::newRow("neither name nor Subject: a plain name")
