@@ -177,6 +177,11 @@ private slots:
             << QStringList{u"[添付 1] level 3 (message/rfc822, 94 B)"_qs, u"[添付 2] level 2 (message/rfc822, 307 B)"_qs};
         QTest::newRow("multipart without boundary: its lines, then the damage line")
             << MimeNoBoundary << true << u"本文の一行目\r\n二行目\r\n[この先は壊れていて読めません]\r\n"_qs << QStringList();
+        QTest::newRow("a named text/calendar part: its text, and listed for saving")
+            << QByteArray("Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/calendar; name=a.ics\n\n"
+                          "BEGIN:VEVENT\nEND:VEVENT\n--b--\n")
+            << true << u"BEGIN:VEVENT\r\nEND:VEVENT\r\n\r\n[添付 1] a.ics (text/calendar, 24 B)\r\n"_qs
+            << QStringList{u"[添付 1] a.ics (text/calendar, 24 B)"_qs};
         QTest::newRow("text/enriched reduced, text/csv as text")
             << MimeEnrichedAndCsv << true << u"太字と<山括弧> 赤\r\n次の段落\r\n\r\n品名,数\r\nりんご,3\r\n"_qs << QStringList();
     }

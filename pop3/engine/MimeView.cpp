@@ -402,6 +402,10 @@ struct Walker {
             add(partText(GMIME_PART(object), &bad), Item::Text);
             if (bad)
                 damaged();
+            // A named file of another text type (a table, a calendar) can be saved too.
+            if (!isType(object, "text", "plain") && !isType(object, "text", "html")
+                && g_mime_part_get_filename(GMIME_PART(object)))
+                attachment(object);
             return;
         }
         attachment(object);
