@@ -171,7 +171,7 @@ qsizetype contentStart(const QByteArray &mail, qsizetype offset)
     return mail.size();
 }
 
-// Where the header block of a part or mail begins: its first header's offset, -1 when unknown.
+// Where the first header (with `last`, the last one) of a part or mail begins; -1 when unknown.
 qsizetype headerOffset(GMimeObject *object, bool last)
 {
     GMimeHeaderList *list = g_mime_object_get_header_list(object);
