@@ -1,6 +1,7 @@
 // The MIME view of a fetched mail on any bytes: body text, attachments and
-// their lines, the file names offered for saving them, and the charset by
-// which the header block says the body is read.
+// their lines (forwarded mails read in place among them), the file names
+// offered for saving them, and the charset by which the header block says the
+// body is read.
 #include "FuzzSupport.h"
 
 #include "JapaneseDecode.h"
@@ -18,9 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int number = 0;
     for (const MimeAttachment &attachment : view.attachments) {
         AttachmentLine(++number, attachment);
-        const QString name = SafeFileName(attachment.fileName, number);
+        const QString name = SaveFileName(attachment, number);
         Fuzz::check(!name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/'),
                     "a file name to save under is one plain name");
+        Fuzz::check(!attachment.contentType.startsWith(u"message/rfc822"_qs) || name.endsWith(u".eml"_qs, Qt::CaseInsensitive),
+                    "a forwarded mail is saved as .eml");
     }
     return 0;
 }

@@ -166,7 +166,9 @@ QString DovecotServer::Log() const
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-QJsonObject ReadReceivedMail(const QByteArray &mail)
+namespace {
+
+QJsonObject readWith(const char *script, const QByteArray &mail)
 {
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("mail")));
@@ -175,7 +177,19 @@ QJsonObject ReadReceivedMail(const QByteArray &mail)
     file.close();
     QProcess reader;
     reader.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(OMBRIX_TEST_SCRIPTS "/read_received.py"), file.fileName()});
+                 {QStringLiteral(OMBRIX_TEST_SCRIPTS "/") + QLatin1String(script), file.fileName()});
     reader.waitForFinished(15000);
     return QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+}
+
+} // namespace
+
+QJsonObject ReadReceivedMail(const QByteArray &mail)
+{
+    return readWith("read_received.py", mail);
+}
+
+QJsonObject ReadMailParts(const QByteArray &mail)
+{
+    return readWith("read_parts.py", mail);
 }

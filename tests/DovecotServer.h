@@ -55,3 +55,6 @@ private:
 // What a standard mail reader (Python's email package) shows of a mail as it lies
 // in the Maildir: From, To, Cc, Subject and the body text (tests/read_received.py).
 QJsonObject ReadReceivedMail(const QByteArray &mail);
+// The readable pieces of its body in order, forwarded mails and reports included
+// ({"pieces": [...]}, tests/read_parts.py).
+QJsonObject ReadMailParts(const QByteArray &mail);

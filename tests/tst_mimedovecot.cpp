@@ -2,6 +2,7 @@
 // fetched and read back from the body box; attachments are saved; the switch
 // from the raw text to the readable view stays cheap for a large mail.
 #include "CharsetMails.h"
+#include "Codes.h"
 #include "DovecotServer.h"
 #include "MailboxFixture.h"
 #include "MimeMails.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QMenu>
 #include <QTest>
@@ -20,7 +22,15 @@ const QByteArray *const ShapeMails[] = {&MimeUtf8Base64,    &MimeUtf8QpSoftBreak
                                         &MimeSjisBase64,    &MimeAlternative,         &MimeHtmlOnly,
                                         &MimeMixedTwoAttachments, &MimeNested,        &MimeMissingClose,
                                         &MimeBrokenBase64,  &MimeHostileNames,        &MimeSjisKana8bit,
-                                        &MimeSjisKanaPart};
+                                        &MimeSjisKanaPart,  &MimeForwardAttached,     &MimeForwardInline,
+                                        &MimeForwardWhole,  &MimeBounce,              &MimeForwardNested,
+                                        &MimeNoBoundary,    &MimeEnrichedAndCsv};
+
+// The maildir mail as the server sends it.
+QByteArray wire(QByteArray maildir)
+{
+    return maildir.replace("\n", "\r\n");
+}
 
 // The body box after the empty line that ends the header block.
 QString afterHeader(const QString &body)
@@ -177,6 +187,81 @@ private slots:
                     listed << f->window->LstHead->item(i)->text();
             QCOMPARE(listed, QStringList{line});
         }
+    }
+
+    // Forwarded mails, a bounce, a multipart without boundary and other text types show
+    // every piece a standard mail reader reads, in its order; the header list and Cc.Txt
+    // still come from the outer mail's header alone.
+    void forwardsAndBrokenShapesShowWhatAMailReaderReads_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QByteArray>("mail");
+        QTest::addColumn<bool>("broken");  // ends with the damage line
+        QTest::newRow("forwarded as an attachment") << 14 << MimeForwardAttached << false;
+        QTest::newRow("forwarded inline") << 15 << MimeForwardInline << false;
+        QTest::newRow("a forwarded mail as a whole") << 16 << MimeForwardWhole << false;
+        QTest::newRow("bounce with its returned mail") << 17 << MimeBounce << false;
+        QTest::newRow("nested forwards") << 18 << MimeForwardNested << false;
+        QTest::newRow("multipart without boundary") << 19 << MimeNoBoundary << true;
+        QTest::newRow("text/enriched and text/csv") << 20 << MimeEnrichedAndCsv << false;
+    }
+    void forwardsAndBrokenShapesShowWhatAMailReaderReads()
+    {
+        QFETCH(int, row);
+        QFETCH(QByteArray, mail);
+        QFETCH(bool, broken);
+        const QJsonArray pieces = ReadMailParts(mail)[u"pieces"_qs].toArray();
+        QVERIFY(!pieces.isEmpty());
+        fetch(row);
+        QVERIFY(f->env.boxes.isEmpty());
+        const QString body = f->Body();
+        const QString text = afterHeader(body);
+        qsizetype at = 0;
+        for (const QJsonValue &piece : pieces) {
+            QString expected = piece.toString();
+            expected.replace(u"\n"_qs, u"\r\n"_qs);
+            const qsizetype found = text.indexOf(expected, at);
+            QVERIFY2(found >= 0, qPrintable(expected + u" in "_qs + text.mid(at)));
+            at = found + expected.size();
+        }
+        QCOMPARE(text.contains(DamagedLine()), broken);
+        QCOMPARE(text.endsWith(DamagedLine() + u"\r\n.\r\n"_qs), broken);
+        // The forwarded header blocks are the body box's only: every listed line is one
+        // of the outer header, and Cc.Txt holds an address of the outer header or is not there.
+        const QString shownHeader = body.left(body.size() - text.size());
+        QVERIFY(f->window->LstHead->count() > 0);
+        for (int i = 0; i < f->window->LstHead->count(); ++i) {
+            const QString line = f->window->LstHead->item(i)->text();
+            QVERIFY2(shownHeader.contains(u"\r\n"_qs + line + u"\r\n"_qs), qPrintable(line));
+        }
+        const bool outerNamesOthers = shownHeader.contains(u"\r\nTo:"_qs) || shownHeader.contains(u"\r\nCc:"_qs);
+        QCOMPARE(f->env.FileExists(u"Cc.Txt"_qs), outerNamesOthers);
+        if (outerNamesOthers) {
+            const QString cc = Codes::fromSjis(f->env.ReadFile(u"Cc.Txt"_qs)).trimmed();
+            QVERIFY2(shownHeader.contains(cc), qPrintable(cc));
+        }
+    }
+
+    // A forwarded mail is saved as the mail holds it, named by its Subject when it has no name.
+    void savedForwardedMailIsTheMailAsItCame()
+    {
+        fetch(15);
+        QStringList suggested;
+        Prompts::SetSaveFileChooser([&](const QString &s) {
+            suggested << s;
+            return s;
+        });
+        QCOMPARE(f->window->Mail.attachments.size(), 1);
+        f->window->SaveAttachment(0);
+        Prompts::SetSaveFileChooser(nullptr);
+        QCOMPARE(suggested.size(), 1);
+        QCOMPARE(QFileInfo(suggested[0]).fileName(), u"見積の件.eml"_qs);
+        QFile saved(suggested[0]);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray sent = wire(MimeForwardInline);
+        const qsizetype from = sent.indexOf("From: kaito@");
+        QCOMPARE(saved.readAll(), sent.mid(from, sent.indexOf("\r\n--fw-2\r\n", from) - from));
+        QVERIFY(f->env.boxes.isEmpty());
     }
 
     void menuTogglesSourceAndText()

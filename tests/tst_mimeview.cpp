@@ -1,5 +1,6 @@
 // The MIME view on its own: mail bytes in, readable text and attachments out.
 #include "CharsetMails.h"
+#include "EnrichedText.h"
 #include "HtmlText.h"
 #include "MimeMails.h"
 #include "MimeView.h"
@@ -82,6 +83,15 @@ void headerShapes()
         << QByteArray("Content-Type: text/ht\0ml\r\n\r\nx\r\n", 31) << true;
 }
 
+// Mails forwarded in mails `levels` deep, each level one whole message/rfc822 mail.
+QByteArray forwardedNest(int levels)
+{
+    QByteArray mail;
+    for (int i = 0; i < levels; ++i)
+        mail += "Subject: level " + QByteArray::number(i) + "\r\nContent-Type: message/rfc822\r\n\r\n";
+    return mail + "Subject: innermost\r\n\r\nthe innermost text\r\n";
+}
+
 QByteArray bytes256()
 {
     QByteArray b;
@@ -133,6 +143,47 @@ private slots:
             << MimeBrokenBase64 << true << u"ok壊れる前の行\r\n[この先は壊れていて読めません]\r\n"_qs << QStringList();
         QTest::newRow("a part declared US-ASCII that holds UTF-8 reads as UTF-8")
             << CharsetAlternativeAsciiButUtf8 << true << u"Grüße aus Kraków 😀\r\n"_qs << QStringList();
+        const QString fw = ForwardedLine() + u"\r\n"_qs;
+        QTest::newRow("forwarded as an attachment: its header block, text and attachment, then its own line")
+            << MimeForwardAttached << true
+            << u"転送します。\r\n\r\n"_qs + fw
+                   + u"From: 山田 花子 <hanako@example.jp>\r\nTo: team@example.jp\r\nDate: Mon, 21 Dec 2026 09:30:00 +0900\r\n"
+                     u"Subject: 会議の件\r\n\r\n来週の会議は火曜日です。\r\n資料を添付します。\r\n\r\n"
+                     u"[添付 1] 議事録.txt (text/plain, 26 B)\r\n[添付 2] 転送メール.eml (message/rfc822, 724 B)\r\n"_qs
+            << QStringList{u"[添付 1] 議事録.txt (text/plain, 26 B)"_qs, u"[添付 2] 転送メール.eml (message/rfc822, 724 B)"_qs};
+        QTest::newRow("forwarded inline, named by its Subject; the outer text goes on after it")
+            << MimeForwardInline << true
+            << fw + u"From: kaito@example.jp\r\nTo: sender@example.jp\r\nDate: Tue, 22 Dec 2026 18:00:00 +0900\r\n"
+                    u"Subject: 見積の件\r\n\r\n了解しました。\r\n\r\n[添付 1] 見積の件 (message/rfc822, 194 B)\r\n\r\n以上です\r\n"_qs
+            << QStringList{u"[添付 1] 見積の件 (message/rfc822, 194 B)"_qs};
+        QTest::newRow("a mail that is a forwarded mail as a whole")
+            << MimeForwardWhole << true
+            << fw + u"From: ivan@example.ru\r\nTo: sender@example.jp\r\nSubject: Привет\r\n\r\nПривет\r\n\r\n"
+                    u"[添付 1] Привет (message/rfc822, 171 B)\r\n"_qs
+            << QStringList{u"[添付 1] Привет (message/rfc822, 171 B)"_qs};
+        QTest::newRow("bounce: report, delivery status as text, the returned mail")
+            << MimeBounce << true
+            << u"Your message could not be delivered to nobody@example.jp.\r\n\r\nReporting-MTA: dns; mx.example.jp\r\n\r\n"
+               u"Final-Recipient: rfc822; nobody@example.jp\r\nAction: failed\r\nStatus: 5.1.1\r\n\r\n"_qs
+                   + fw
+                   + u"From: sender@example.jp\r\nTo: nobody@example.jp\r\nDate: Wed, 23 Dec 2026 08:00:00 +0900\r\n"
+                     u"Subject: 返送されたメール\r\n\r\n届かなかった本文\r\n\r\n[添付 1] 返送されたメール (message/rfc822, 242 B)\r\n"_qs
+            << QStringList{u"[添付 1] 返送されたメール (message/rfc822, 242 B)"_qs};
+        QTest::newRow("nested forwards, each inside the one before")
+            << MimeForwardNested << true
+            << u"一段目\r\n\r\n"_qs + fw + u"From: two@example.jp\r\nSubject: level 2\r\n\r\n二段目\r\n\r\n"_qs + fw
+                   + u"From: three@example.jp\r\nSubject: level 3\r\n\r\n三段目\r\n\r\n"
+                     u"[添付 1] level 3 (message/rfc822, 94 B)\r\n[添付 2] level 2 (message/rfc822, 307 B)\r\n"_qs
+            << QStringList{u"[添付 1] level 3 (message/rfc822, 94 B)"_qs, u"[添付 2] level 2 (message/rfc822, 307 B)"_qs};
+        QTest::newRow("multipart without boundary: its lines, then the damage line")
+            << MimeNoBoundary << true << u"本文の一行目\r\n二行目\r\n[この先は壊れていて読めません]\r\n"_qs << QStringList();
+        QTest::newRow("a named text/calendar part: its text, and listed for saving")
+            << QByteArray("Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/calendar; name=a.ics\n\n"
+                          "BEGIN:VEVENT\nEND:VEVENT\n--b--\n")
+            << true << u"BEGIN:VEVENT\r\nEND:VEVENT\r\n\r\n[添付 1] a.ics (text/calendar, 24 B)\r\n"_qs
+            << QStringList{u"[添付 1] a.ics (text/calendar, 24 B)"_qs};
+        QTest::newRow("text/enriched reduced, text/csv as text")
+            << MimeEnrichedAndCsv << true << u"太字と<山括弧> 赤\r\n次の段落\r\n\r\n品名,数\r\nりんご,3\r\n"_qs << QStringList();
     }
     void readableText()
     {
@@ -262,6 +313,76 @@ private slots:
         QCOMPARE(HtmlToText(html), text);
     }
 
+    void enrichedTextReadsAsText_data()
+    {
+        QTest::addColumn<QString>("enriched");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("commands dropped, << is <") << u"<bold>a</bold><<b>"_qs << u"a<b>\r\n"_qs;
+        QTest::newRow("param contents dropped") << u"<color><param>red</param>x</color>"_qs << u"x\r\n"_qs;
+        QTest::newRow("one line end a blank, n of them n - 1 breaks") << u"a\r\nb\r\n\r\nc\r\n\r\n\r\nd"_qs
+                                                                   << u"a b\r\nc\r\n\r\nd\r\n"_qs;
+        QTest::newRow("nofill keeps its lines") << u"<nofill>a\r\nb\r\n</nofill>"_qs << u"a\r\nb\r\n"_qs;
+        QTest::newRow("a < without a near > is text") << u"1 < 2"_qs + QString(100, u'x') << u"1 < 2"_qs + QString(100, u'x') + u"\r\n"_qs;
+    }
+    void enrichedTextReadsAsText()
+    {
+        QFETCH(QString, enriched);
+        QFETCH(QString, text);
+        QCOMPARE(EnrichedToText(enriched), text);
+    }
+
+    // A forwarded mail is saved as the mail holds it, under its name, its Subject or a plain name.
+    void forwardedMailsAreSavedAsTheMailHoldsThem_data()
+    {
+        QTest::addColumn<QByteArray>("mail");
+        QTest::addColumn<QByteArray>("opening");  // what the forwarded mail begins with
+        QTest::addColumn<QByteArray>("closing");  // what follows it in the mail
+        QTest::addColumn<QString>("saveName");
+        QTest::newRow("declared name with .eml") << MimeForwardAttached << QByteArray("From: =?ISO-2022-JP?B?")
+                                                 << QByteArray("\r\n--fw-1--\r\n") << u"転送メール.eml"_qs;
+        QTest::newRow("Subject, .eml added") << MimeForwardInline << QByteArray("From: kaito@") << QByteArray("\r\n--fw-2\r\n")
+                                             << u"見積の件.eml"_qs;
+        QTest::newRow("the whole mail, to its end") << MimeForwardWhole << QByteArray("From: ivan@") << QByteArray()
+                                                    << u"Привет.eml"_qs;
+        QTest::newRow("neither name nor Subject: a plain name")
+            << QByteArray("Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: message/rfc822; name=\"../\"\n\n"
+                          "From: a@x.jp\n\nx\n--b--\n")
+            << QByteArray("From: a@x.jp") << QByteArray("\r\n--b--\r\n") << u"添付1.eml"_qs;
+        QTest::newRow("a digest's part without a header of its own")
+            << QByteArray("Content-Type: multipart/digest; boundary=d\n\n--d\n\nFrom: c@x.jp\nSubject: Re: a/b\n\nx\n--d--\n")
+            << QByteArray("From: c@x.jp") << QByteArray("\r\n--d--\r\n") << u"b.eml"_qs;
+    }
+    void forwardedMailsAreSavedAsTheMailHoldsThem()
+    {
+        QFETCH(QByteArray, mail);
+        QFETCH(QByteArray, opening);
+        QFETCH(QByteArray, closing);
+        const QByteArray bytes = wire(mail);
+        const MimeView view = BuildMimeView(bytes);
+        QVERIFY(!view.attachments.isEmpty());
+        const MimeAttachment &forwarded = view.attachments.last();
+        QVERIFY(forwarded.contentType.startsWith(u"message/"_qs));
+        const qsizetype at = bytes.indexOf(opening);
+        QVERIFY(at > 0);
+        const qsizetype end = closing.isEmpty() ? bytes.size() : bytes.indexOf(closing, at);
+        QCOMPARE(forwarded.bytes, bytes.mid(at, end - at));
+        QTEST(SaveFileName(forwarded, int(view.attachments.size())), "saveName");
+    }
+
+    // Eight levels are read in place; the ninth is listed for saving, with all it holds.
+    void forwardsDeeperThanEightLevelsAreListedOnly()
+    {
+        const QByteArray mail = forwardedNest(12);
+        const MimeView view = BuildMimeView(mail);
+        QCOMPARE(view.text.count(ForwardedLine()), 8);
+        QVERIFY(view.text.contains(u"Subject: level 8\r\n"_qs));
+        QVERIFY(!view.text.contains(u"Subject: level 9\r\n"_qs));
+        QVERIFY(!view.text.contains(u"the innermost text"_qs));
+        QCOMPARE(view.attachments.size(), 9);
+        QCOMPARE(view.attachments[0].fileName, u"level 9"_qs);
+        QCOMPARE(view.attachments[0].bytes, mail.mid(mail.indexOf("Subject: level 9")));
+    }
+
     void attachmentBytesAreTheDecodedPart()
     {
         const MimeView view = BuildMimeView(wire(MimeMixedTwoAttachments));
@@ -372,6 +493,29 @@ private slots:
         const MimeView view = BuildMimeView(mail);
         QVERIFY(t.elapsed() < 5000);
         QVERIFY(view.text.size() <= mail.size() + 1000);
+    }
+
+    // Each forwarded mail read in place costs a few lines of its own: the text grows
+    // with the mail, never faster, and nothing deeper than eight levels is walked.
+    void hostileForwardsStayLinear_data()
+    {
+        QTest::addColumn<QByteArray>("mail");
+        QTest::newRow("forwarded mails nested 100000 deep") << forwardedNest(100000);
+        QByteArray forwards = "Content-Type: multipart/mixed; boundary=b\r\n\r\n";
+        for (int i = 0; i < 5000; ++i)
+            forwards += "--b\r\nContent-Type: message/rfc822\r\n\r\nContent-Type: multipart/mixed\r\n\r\n";
+        QTest::newRow("thousands of forwarded multiparts without boundary") << forwards + "--b--\r\n";
+    }
+    void hostileForwardsStayLinear()
+    {
+        QFETCH(QByteArray, mail);
+        QElapsedTimer t;
+        t.start();
+        const MimeView view = BuildMimeView(mail);
+        QVERIFY(t.elapsed() < 5000);
+        QVERIFY(view.readable);
+        QVERIFY2(view.text.size() <= 2 * mail.size() + 1000, qPrintable(QString::number(view.text.size())));
+        QVERIFY(view.attachments.size() <= 5000);
     }
 };
 

@@ -4,16 +4,23 @@
 #include "MimeView.h"
 
 #include "Codes.h"
+#include "EncodedWords.h"
+#include "EnrichedText.h"
 #include "HtmlText.h"
 #include "JapaneseDecode.h"
 #include "LongLines.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace {
+
+// Forwarded mails nested deeper than this are listed for saving only.
+constexpr int MaxForwardDepth = 8;
 
 template <typename T>
 struct GUnref {
@@ -150,11 +157,57 @@ QSet<QByteArray> closingBoundaries(const QByteArray &mail)
     return found;
 }
 
+// Where the content after a header block begins: after the first empty line from
+// `offset`, a place inside that block.
+qsizetype contentStart(const QByteArray &mail, qsizetype offset)
+{
+    for (qsizetype pos = offset; pos < mail.size();) {
+        const qsizetype lf = mail.indexOf('\n', pos);
+        if (lf < 0)
+            break;
+        if (lf == pos || (lf == pos + 1 && mail[pos] == '\r'))
+            return lf + 1;
+        pos = lf + 1;
+    }
+    return mail.size();
+}
+
+// Where the first header (with `last`, the last one) of a part or mail begins; -1 when unknown.
+qsizetype headerOffset(GMimeObject *object, bool last)
+{
+    GMimeHeaderList *list = g_mime_object_get_header_list(object);
+    const int count = list ? g_mime_header_list_get_count(list) : 0;
+    qsizetype found = -1;
+    for (int i = 0; i < count; ++i) {
+        const gint64 at = g_mime_header_get_offset(g_mime_header_list_get_header_at(list, i));
+        if (at >= 0 && (found < 0 || (last ? at > found : at < found)))
+            found = qsizetype(at);
+    }
+    return found;
+}
+
+// A header of a forwarded mail as it reads: unfolded, raw 8-bit text recognised,
+// encoded-words in any charset decoded; nothing when the mail has no such header.
+std::optional<QString> headerText(GMimeObject *message, const char *name)
+{
+    GMimeHeaderList *list = g_mime_object_get_header_list(message);
+    GMimeHeader *header = list ? g_mime_header_list_get_header(list, name) : nullptr;
+    if (!header)
+        return std::nullopt;
+    QByteArray value;
+    for (const char *c = g_mime_header_get_raw_value(header); c && *c; ++c)
+        if (*c != '\r' && *c != '\n')
+            value += *c;
+    return DecodeEncodedWordsInText(ReceivedToText(value.trimmed()), true);
+}
+
 struct Walker {
     const QByteArray &mail;
     MimeView view;
     QSet<QByteArray> closings = closingBoundaries(mail);
     enum class Item { None, Text, Attachment } last = Item::None;
+    int forwardDepth = 0;
+    QHash<QByteArray, int> boundaries = {};  // those of the multiparts around the part being read
 
     void add(const QString &text, Item kind)
     {
@@ -191,16 +244,108 @@ struct Walker {
         return streamBytes(out.get());
     }
 
-    QString partText(GMimePart *part, bool html, bool *bad)
+    QString partText(GMimePart *part, bool *bad)
     {
         const QByteArray bytes = content(part, bad);
         GMimeContentType *type = g_mime_object_get_content_type(GMIME_OBJECT(part));
-        const QByteArray charset(g_mime_content_type_get_parameter(type, "charset"));
+        const char *declared = g_mime_content_type_get_parameter(type, "charset");
+        const QByteArray charset = declared ? QByteArray(declared) : QByteArray();
         // Lines too long to show are cut as the body box cuts them.
         const QString text = TextWithLongLinesCut(
             bytes, [&](QByteArrayView line) { return CharsetLineCode(charset, line); },
             [&](QByteArrayView run) { return textOf(run.toByteArray(), charset); });
-        return html ? HtmlToText(text) : crlfLines(text);
+        if (g_mime_content_type_is_type(type, "text", "html"))
+            return HtmlToText(text);
+        if (g_mime_content_type_is_type(type, "text", "enriched") || g_mime_content_type_is_type(type, "text", "richtext"))
+            return EnrichedToText(text);
+        return crlfLines(text);
+    }
+
+    // A line that one of the multiparts around the part opens or closes with.
+    bool isBoundaryLine(QByteArrayView line) const
+    {
+        while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.chop(1);
+        if (!line.startsWith("--"))
+            return false;
+        line = line.sliced(2);
+        return boundaries.contains(line.toByteArray())
+               || (line.endsWith("--") && boundaries.contains(line.chopped(2).toByteArray()));
+    }
+
+    // Where the content from `start` ends: before the line end that the next boundary
+    // line of the multiparts around it takes, or at the end of the mail.
+    qsizetype contentEnd(qsizetype start) const
+    {
+        if (boundaries.isEmpty())
+            return mail.size();
+        for (qsizetype pos = start; pos < mail.size();) {
+            const qsizetype lf = mail.indexOf('\n', pos);
+            const qsizetype end = lf < 0 ? mail.size() : lf + 1;
+            if (mail[pos] == '-' && isBoundaryLine(QByteArrayView(mail).sliced(pos, end - pos))) {
+                qsizetype cut = pos;
+                if (cut > start && mail[cut - 1] == '\n')
+                    --cut;
+                if (cut > start && mail[cut - 1] == '\r')
+                    --cut;
+                return cut;
+            }
+            pos = end;
+        }
+        return mail.size();
+    }
+
+    // A forwarded mail as the mail holds it, byte for byte.
+    QByteArray forwardedBytes(GMimeMessagePart *part, GMimeMessage *inner)
+    {
+        qsizetype start = headerOffset(GMIME_OBJECT(part), true);
+        if (start >= 0)
+            start = contentStart(mail, start);
+        else if (inner)  // no header of its own (in a digest): the mail begins with its header
+            start = headerOffset(GMIME_OBJECT(inner), false);
+        if (start >= 0 && start <= mail.size())
+            return mail.sliced(start, contentEnd(start) - start);
+        GPtr<GMimeStream> out(g_mime_stream_mem_new());
+        if (inner)
+            g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, out.get());
+        return streamBytes(out.get());
+    }
+
+    // The declared file name, else the Subject, else nothing: the save dialog adds ".eml".
+    static QString forwardedName(GMimeObject *object, GMimeMessage *inner)
+    {
+        const char *name = g_mime_object_get_content_disposition_parameter(object, "filename");
+        if (!name || !*name)
+            name = g_mime_object_get_content_type_parameter(object, "name");
+        QString file = name ? QString::fromUtf8(name).trimmed() : QString();
+        if (file.isEmpty() && inner)
+            file = headerText(GMIME_OBJECT(inner), "Subject").value_or(QString()).trimmed();
+        return file;
+    }
+
+    // A forwarded mail read in place: a header block of its own, its text and its
+    // attachments; then its own line, to save it.
+    void forwarded(GMimeMessagePart *part)
+    {
+        GMimeMessage *inner = g_mime_message_part_get_message(part);
+        if (inner && forwardDepth < MaxForwardDepth) {
+            QString block = ForwardedLine() + u"\r\n"_qs;
+            for (const char *name : {"From", "To", "Date", "Subject"}) {
+                if (const std::optional<QString> value = headerText(GMIME_OBJECT(inner), name))
+                    block += QString::fromLatin1(name) + u": "_qs + *value + u"\r\n"_qs;
+            }
+            add(block, Item::Text);
+            if (GMimeObject *root = g_mime_message_get_mime_part(inner)) {
+                ++forwardDepth;
+                this->part(root);
+                --forwardDepth;
+            }
+        }
+        MimeAttachment a;
+        a.contentType = lower(GString_(g_mime_content_type_get_mime_type(g_mime_object_get_content_type(GMIME_OBJECT(part)))).get());
+        a.fileName = forwardedName(GMIME_OBJECT(part), inner);
+        a.bytes = forwardedBytes(part, inner);
+        listAttachment(std::move(a));
     }
 
     void attachment(GMimeObject *object)
@@ -212,16 +357,12 @@ struct Walker {
             GMimePart *part = GMIME_PART(object);
             a.fileName = QString::fromUtf8(g_mime_part_get_filename(part));
             a.bytes = content(part, &a.damaged);
-        } else if (GMIME_IS_MESSAGE_PART(object)) {
-            GMimeMessage *inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));
-            if (inner) {
-                GPtr<GMimeStream> out(g_mime_stream_mem_new());
-                g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, out.get());
-                a.bytes = streamBytes(out.get());
-                if (const char *subject = g_mime_message_get_subject(inner))
-                    a.fileName = QString::fromUtf8(subject) + u".eml"_qs;
-            }
         }
+        listAttachment(std::move(a));
+    }
+
+    void listAttachment(MimeAttachment &&a)
+    {
         view.attachments.append(a);
         add(AttachmentLine(int(view.attachments.size()), a), Item::Attachment);
         if (a.damaged)
@@ -240,19 +381,36 @@ struct Walker {
         return t && g_mime_content_type_is_type(t, type, subtype);
     }
 
+    // Reports of delivery and of reading are lines of fields, read as text.
+    static bool isReport(GMimeObject *object)
+    {
+        for (const char *subtype : {"delivery-status", "global-delivery-status", "disposition-notification",
+                                    "global-disposition-notification"})
+            if (isType(object, "message", subtype))
+                return true;
+        return false;
+    }
+
     void part(GMimeObject *object)
     {
         if (GMIME_IS_MULTIPART(object)) {
             multipart(GMIME_MULTIPART(object));
             return;
         }
-        const bool plain = isType(object, "text", "plain");
-        const bool html = isType(object, "text", "html");
-        if (GMIME_IS_PART(object) && (plain || html) && !isAttachmentDisposition(object)) {
+        if (GMIME_IS_MESSAGE_PART(object)) {
+            forwarded(GMIME_MESSAGE_PART(object));
+            return;
+        }
+        if (GMIME_IS_PART(object) && (isType(object, "text", "*") || isReport(object))
+            && !isAttachmentDisposition(object)) {
             bool bad = false;
-            add(partText(GMIME_PART(object), html, &bad), Item::Text);
+            add(partText(GMIME_PART(object), &bad), Item::Text);
             if (bad)
                 damaged();
+            // A named file of another text type (a table, a calendar) can be saved too.
+            if (!isType(object, "text", "plain") && !isType(object, "text", "html")
+                && g_mime_part_get_filename(GMIME_PART(object)))
+                attachment(object);
             return;
         }
         attachment(object);
@@ -271,6 +429,25 @@ struct Walker {
     }
 
     void multipart(GMimeMultipart *multipart)
+    {
+        GMimeObject *object = GMIME_OBJECT(multipart);
+        const char *boundary = g_mime_object_get_content_type_parameter(object, "boundary");
+        if (!boundary) {
+            // Without a boundary there are no parts: the body is one text, read as
+            // received text is, and then said to be broken.
+            if (const char *body = g_mime_multipart_get_prologue(multipart); body && *body)
+                add(crlfLines(textOf(QByteArray(body), QByteArray())), Item::Text);
+            damaged();
+            return;
+        }
+        const QByteArray around = boundary;
+        ++boundaries[around];
+        parts(multipart);
+        if (--boundaries[around] == 0)
+            boundaries.remove(around);
+    }
+
+    void parts(GMimeMultipart *multipart)
     {
         const int count = g_mime_multipart_get_count(multipart);
         GMimeObject *object = GMIME_OBJECT(multipart);
@@ -430,6 +607,19 @@ QString AttachmentLine(int number, const MimeAttachment &a)
 QString DamagedLine()
 {
     return u"[この先は壊れていて読めません]"_qs;
+}
+
+QString ForwardedLine()
+{
+    return u"---------- 転送されたメール ----------"_qs;
+}
+
+QString SaveFileName(const MimeAttachment &attachment, int number)
+{
+    QString name = SafeFileName(attachment.fileName, number);
+    if (attachment.contentType.startsWith(u"message/"_qs) && !name.endsWith(u".eml"_qs, Qt::CaseInsensitive))
+        name += u".eml"_qs;
+    return name;
 }
 
 QString SafeFileName(const QString &name, int number)

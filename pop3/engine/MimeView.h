@@ -8,8 +8,14 @@
 // the program's own converter, every other one through GMime's charset
 // conversion; an undeclared 8-bit part (or one in a charset nobody knows, or
 // US-ASCII with 8-bit bytes) is recognised as received text always is, UTF-8
-// first. Broken input (bad base64, a missing closing boundary) gives what could
-// be read and a line saying that the rest is damaged; nothing throws.
+// first. Every text subtype reads as text (HTML and enriched text reduced), and
+// so do reports of delivery (message/delivery-status). A forwarded mail
+// (message/rfc822, a part or the whole mail) is read in place, up to 8 levels
+// deep: a line that opens it, its From, To, Date and Subject decoded, its text
+// and its attachments; each is also listed for saving, as the mail holds it.
+// Broken input (bad base64, a missing closing boundary, a multipart without a
+// boundary) gives what could be read and a line saying that the rest is
+// damaged; nothing throws.
 #pragma once
 
 #include <QByteArray>
@@ -17,7 +23,9 @@
 #include <QString>
 
 struct MimeAttachment {
-    QString fileName;     // decoded (RFC 2047 / RFC 2231), as the sender wrote it
+    // Decoded (RFC 2047 / RFC 2231), as the sender wrote it; for a forwarded mail
+    // without a declared name, its Subject.
+    QString fileName;
     QString contentType;  // "type/subtype"
     QByteArray bytes;     // the part with its transfer encoding undone
     bool damaged = false;
@@ -61,8 +69,13 @@ QString AttachmentLine(int number, const MimeAttachment &attachment);
 QString SizeText(qint64 bytes);
 // The line put where a part could not be read to its end.
 QString DamagedLine();
+// The line that opens a forwarded mail read in place, before its header block.
+QString ForwardedLine();
 
 // A file name fit to offer in a save dialog: the last path part only, no
 // control characters, no leading dots or blanks, never "." or "..";
 // "添付N" when nothing is left.
 QString SafeFileName(const QString &name, int number);
+// The name offered for saving attachment `number` (from 1): its safe file name,
+// with ".eml" added to a forwarded mail's when missing.
+QString SaveFileName(const MimeAttachment &attachment, int number);

@@ -76,7 +76,7 @@ void FrmPOP3::SaveAttachment(int index)
     if (index < 0 || index >= Mail.attachments.size())
         return;
     const MimeAttachment &a = Mail.attachments[index];
-    const QString suggested = QDir(AttachmentFolder()).filePath(SafeFileName(a.fileName, index + 1));
+    const QString suggested = QDir(AttachmentFolder()).filePath(SaveFileName(a, index + 1));
     const QString path = Prompts::ChooseSaveFile(this, u"添付ファイルを保存"_qs, suggested);
     if (path.isEmpty())
         return;
