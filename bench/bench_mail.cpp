@@ -7,8 +7,11 @@
 //                        the 10 MiB one again over POP3S beside `curl pop3s://`;
 //                        a mail of one 50 MiB line (shown cut at 1 MiB) likewise
 //   mail list 5,000 and 20,000 mails: the list button beside curl's LIST
-//   mail list headers of 5,000 mails: the list button to the last row filled,
-//                        beside Python's poplib asking TOP n 0 one by one (an aim)
+//   mail list headers of 5,000 and 20,000 mails: the key press (Space) to the
+//                        last row filled, with an empty store of the mails seen,
+//                        beside Python's poplib's LIST, UIDL and TOP n 0 one by one
+//                        on a session logged in; the 5,000's time itself; peak
+//                        memory a mail above rest; the window's longest stall
 //   send 1 MiB           Japanese body to aiosmtpd: the send button to "送信完了",
 //                        beside `nkf -j | curl smtp://`
 //   kanjiconv sm 10, 100 MiB beside iconv and nkf; its peak memory on 100 MiB
@@ -38,8 +41,11 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -280,43 +286,124 @@ void listRows(RatioTable &table, int runs)
     }
 }
 
-// The mail list's header pass: from the key press to the last row filled,
-// against Python's poplib asking the same headers one by one.
-void headerRows(RatioTable &table, int runs)
+// The child's side of a header run: logs in to a mailbox of `count` mails with
+// an empty store of the mails seen, presses Space on the ﾒｲﾙ一覧 button and
+// waits for the last row filled. Prints the milliseconds from the key press,
+// the memory at rest before it, the peak after it, the longest gap of a 5 ms
+// timer while the listing's procedure ran and while the rows filled, and the
+// rows left unfilled.
+int headersOnce(const QString &host, int count)
 {
-    const int count = 5000;
-    DovecotServer dovecot;
-    if (!dovecot.StartError().isEmpty())
-        qFatal("%s", qPrintable(dovecot.StartError()));
-    for (int i = 0; i < count; ++i)
-        dovecot.AddMail(QStringLiteral("%1.mail").arg(i, 6, 10, QLatin1Char('0')),
-                        MailA.left(MailA.indexOf("\n\n") + 2) + "body\n");
     MailboxFixture f(QByteArray("[POP3]\r\nTimeout=60\r\n"));
     f.window->show();
-    f.Login(dovecot.HostText(), DovecotServer::User, DovecotServer::Password);
+    f.Login(host, DovecotServer::User, DovecotServer::Password);
     if (!f.LoggedIn())
-        qFatal("the login failed");
-    const QString poplib = QStringLiteral(
-        "python3 -c 'import poplib; p = poplib.POP3(\"127.0.0.1\", %1); p.user(\"%2\"); p.pass_(\"%3\"); "
-        "n = len(p.list()[1]); [p.top(i, 0) for i in range(n, 0, -1)]; p.quit()'")
-        .arg(dovecot.HostText().section(u':', 1), DovecotServer::User, DovecotServer::Password);
-    const auto medians = interleaved(runs, {
-        [&] {
-            QElapsedTimer t;
-            t.start();
-            f.window->BtnMail->click();
-            WaitUntil([&] { return !f.window->Engine->HeaderPassRunning(); }, 120000);
-            QCoreApplication::processEvents();
-            const double ms = double(t.nsecsElapsed()) / 1e6;
-            const MailListModel *model = f.window->LstMail->Model();
-            if (model->Summary(1) == nullptr || model->Summary(count) == nullptr)
-                qFatal("the header pass left rows unfilled");
-            return ms;
-        },
-        [&] { return checkedShell(poplib + QStringLiteral(" >/dev/null")); },
-    });
-    table.AddAim(QStringLiteral("mail list headers of %1 mails vs poplib TOP one by one").arg(count), medians[0],
-                 medians[1], 0.5);
+        return std::fprintf(stderr, "the login failed\n"), 1;
+    for (const QString &name : QDir(f.env.Path(QString())).entryList({QStringLiteral("Seen-*")}, QDir::Files))
+        QFile::remove(f.env.Path(name));
+    f.window->activateWindow();  // the login dialog had the keyboard
+    if (!QTest::qWaitForWindowActive(f.window.get()) || QApplication::focusWidget() != f.window->BtnMail)
+        return std::fprintf(stderr, "the login left the keyboard elsewhere than on the list button\n"), 1;
+    QElapsedTimer sinceTick;
+    qint64 longest = 0;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
+    const double rest = VmRssMiB();
+    ResetVmHwm();  // the login's own peak is no part of the rows'
+    QElapsedTimer t;
+    t.start();
+    sinceTick.start();
+    ticks.start(5);
+    // Space on the button the login left the keyboard on (Alt+M would add the
+    // 100 ms of Qt's animated click); the listing's procedure runs inside the
+    // key's release, serving events as it waits.
+    QTest::keyClick(f.window->BtnMail, Qt::Key_Space);
+    const qint64 listingStall = std::exchange(longest, qint64(0));
+    if (f.window->LstMail->count() != count + 1)
+        return std::fprintf(stderr, "the key press listed %d lines\n", f.window->LstMail->count()), 1;
+    if (!WaitUntil([&] { return !f.window->Engine->HeaderPassRunning(); }, 300000))
+        return std::fprintf(stderr, "the header pass did not end\n"), 1;
+    QCoreApplication::processEvents();  // the window lays out and paints the last rows
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    ticks.stop();
+    longest = std::max(longest, sinceTick.elapsed());
+    const double peak = VmHwmMiB();
+    const MailListModel *model = f.window->LstMail->Model();
+    int unfilled = 0;
+    for (int line = 1; line <= count; ++line)
+        unfilled += model->Summary(line) == nullptr;
+    std::printf("%f %f %f %lld %lld %d\n", ms, rest, peak, qlonglong(listingStall), qlonglong(longest), unfilled);
+    return 0;
+}
+
+struct HeaderFigure {
+    double ms = 0, aboveRestMiB = 0, listingStallMs = 0, fillStallMs = 0;
+};
+
+HeaderFigure headersInChild(const QString &host, int count)
+{
+    const CommandRun run = RunCommand({QCoreApplication::applicationFilePath(), QStringLiteral("--headers"), host,
+                                       QString::number(count)}, QString(), true);
+    const QList<QByteArray> f = run.output.trimmed().split(' ');
+    if (run.status != 0 || f.size() != 6 || f[5].toInt() != 0)
+        qFatal("the header pass failed: %s", run.output.constData());
+    return {f[0].toDouble(), f[2].toDouble() - f[1].toDouble(), f[3].toDouble(), f[4].toDouble()};
+}
+
+// The same work one by one with Python's poplib on a session already logged
+// in: LIST, UIDL and TOP n 0 of every mail, newest first; timed by the script
+// itself from after the login to the last header.
+double poplibHeaders(const DovecotServer &dovecot, int count)
+{
+    const QString script = QStringLiteral(
+        "python3 -c 'import poplib, time; p = poplib.POP3(\"127.0.0.1\", %1); p.user(\"%2\"); p.pass_(\"%3\"); "
+        "t = time.perf_counter(); n = len(p.list()[1]); u = p.uidl()[1]; [p.top(i, 0) for i in range(n, 0, -1)]; "
+        "ms = (time.perf_counter() - t) * 1000; p.quit(); print(ms if n == len(u) == %4 else -1)'")
+        .arg(dovecot.HostText().section(u':', 1), DovecotServer::User, DovecotServer::Password).arg(count);
+    const CommandRun run = RunShell(script, true);
+    const double ms = run.output.trimmed().toDouble();
+    if (run.status != 0 || ms <= 0)
+        qFatal("poplib failed: %s", run.output.constData());
+    return ms;
+}
+
+// The mail list's header pass of 5,000 and 20,000 mails: from the key press to
+// the last row filled, against poplib's same work one by one; the peak memory
+// of the filled rows, and the longest stall of the window while they fill.
+void headerRows(RatioTable &table, int runs)
+{
+    for (int count : {5000, 20000}) {
+        DovecotServer dovecot;
+        if (!dovecot.StartError().isEmpty())
+            qFatal("%s", qPrintable(dovecot.StartError()));
+        for (int i = 0; i < count; ++i)
+            dovecot.AddMail(QStringLiteral("%1.mail").arg(i, 6, 10, QLatin1Char('0')),
+                            MailA.left(MailA.indexOf("\n\n") + 2) + "body\n");
+        std::vector<double> above, listingStalls, fillStalls;
+        const auto medians = interleaved(runs, {
+            [&] {
+                const HeaderFigure h = headersInChild(dovecot.HostText(), count);
+                above.push_back(h.aboveRestMiB);
+                listingStalls.push_back(h.listingStallMs);
+                fillStalls.push_back(h.fillStallMs);
+                return h.ms;
+            },
+            [&] { return poplibHeaders(dovecot, count); },
+        });
+        const QString what = QStringLiteral("headers of %1 mails").arg(count);
+        table.Add(what + QStringLiteral(" vs poplib LIST, UIDL, TOP"), medians[0], medians[1], 0.5);
+        if (count == 5000)
+            table.AddValue(what + QStringLiteral(" fill time"), medians[0], 500.0,
+                           QStringLiteral("ms, key press to last row"));
+        const double memory = Median(above);
+        table.AddValue(what + QStringLiteral(" peak memory above rest"), memory * 1024 / count, 2.0,
+                       QStringLiteral("%1 MiB = KiB a mail").arg(memory, 0, 'f', 1));
+        // The worst run's, not the median's: one stall is a stall.
+        const double stall = *std::max_element(fillStalls.begin(), fillStalls.end());
+        table.AddValue(what + QStringLiteral(" longest stall of the window"), stall, 100.0,
+                       QStringLiteral("ms while filling (listing: %1 ms)")
+                           .arg(*std::max_element(listingStalls.begin(), listingStalls.end()), 0, 'f', 0));
+    }
 }
 
 void sendRow(RatioTable &table, int runs, const QTemporaryDir &dir)
@@ -409,6 +496,8 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--headers") == 0)
+        return headersOnce(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
     if ((argc == 4 || argc == 5) && qstrcmp(argv[1], "--fetch") == 0)
         return fetchOnce(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(),
                          argc == 5 && qstrcmp(argv[4], "--tls") == 0);
