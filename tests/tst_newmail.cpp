@@ -6,6 +6,7 @@
 #include "Codes.h"
 #include "EventWait.h"
 #include "FakeServer.h"
+#include "FrmHead.h"
 #include "MailCheck.h"
 #include "MailboxFixture.h"
 #include "NewMailTray.h"
@@ -720,23 +721,36 @@ private slots:
         QVERIFY(f.server.Finished());
     }
 
-    // The To: pass and delete on a list with new marks: the marks of the pass
-    // and of delete go into the line text, the message numbers are read from
-    // it, and the new marks stay in their column.
-    void checkPassAndDeleteOnTheNewList()
+    // The header-condition pass, the To: pass and delete on a list with new
+    // marks, sorted: the marks of the passes and of delete go into the line
+    // text, the passes skip what is checked and the message numbers are read
+    // from it, and the new marks stay in their column.
+    void checkPassesAndDeleteOnTheNewList()
     {
         MailboxFixture f("[POP3]\r\nTimeout=5\r\n");
         f.server.AddConnection(userListing(2, true) + uidlAnswer({u"a"_qs, u"b"_qs}) + firstPass()
-                               + u"< TOP 1 1\n>> +OK\\r\\nTo: one@x.jp\\r\\n\\r\\n.\\r\\n\n"
+                               + u"< TOP 1 1\n>> +OK\\r\\nSubject: Sale\\r\\n\\r\\n.\\r\\n\n"
+                                 "< TOP 2 1\n>> +OK\\r\\nSubject: other\\r\\n\\r\\n.\\r\\n\n"
                                  "< TOP 2 1\n>> +OK\\r\\nTo: two@x.jp\\r\\n\\r\\n.\\r\\n\n< DELE 2\n> +OK deleted\n"_qs);
         listInTheWindow(f);
         f.window->LstMail->SortBy(MailListModel::ColumnSubject, Qt::DescendingOrder);
+        f.window->LstHead->addItem(u"Subject: Sale"_qs);
+        f.window->LstHead->setCurrentRow(0);
+        Prompts::SetModalRunner([](QDialog *d) {
+            auto *head = qobject_cast<FrmHead *>(d);
+            head->EdtMark->setText(u"!"_qs);
+            head->BtnOK->click();
+            return 1;
+        });
+        f.window->LstHead_DblClick();
+        Prompts::SetModalRunner(nullptr);
+        QCOMPARE(f.window->LstMail->LineText(1), u"1 100 !"_qs);
         f.window->LstMail_DblClick();
         f.window->LstMail->setCurrentRow(2);
         f.window->BtnDel->click();
         QCOMPARE(f.server.Failure(), QString());
         QVERIFY(f.server.Finished());
-        QCOMPARE(f.window->LstMail->LineText(1), u"1 100 one@x.jp"_qs);
+        QCOMPARE(f.window->LstMail->LineText(1), u"1 100 !"_qs);
         QCOMPARE(f.window->LstMail->LineText(2), u"2 200 two@x.jp *"_qs);
         QVERIFY(FrmPOP3::IsChecked(f.window->LstMail->LineText(1)));
         QVERIFY(shownNew(f, 1));
