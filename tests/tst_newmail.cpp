@@ -101,7 +101,7 @@ QString headerOnly(const QString &headerLines)
 
 const QString MailOneHeader = u"> From: =?ISO-2022-JP?B?GyRCOzNFRBsoQg==?= <yamada@example.jp>\n"
                               "> Subject: =?UTF-8?B?5LiA6YCa55uuIPCfmIA=?=\n> Date: Wed, 1 Jul 2026 09:30:00 +0900\n"_qs;
-const QString MailTwoHeader = u"> From: hana@example.jp\n> Subject: two\n"_qs;
+const QString MailTwoHeader = u"> From: hana@example.jp\n> Subject: two\n> Date: 1 Jan 00 00:00 GMT\n"_qs;
 const QString Logout = u"< QUIT\n> +OK bye\nclose\n"_qs;
 
 // The pipelined header pass of mails 2 and 1 of the first listing.
@@ -649,6 +649,10 @@ private slots:
         QCOMPARE(shownNew(f, 2), uidl);
         QVERIFY(!shownNew(f, 0));
         QCOMPARE(listCell(f, 0, MailListModel::ColumnNumber).toString(), u"ﾒｲﾙ一覧"_qs);
+        QStringList fetched;
+        for (int line = 1; line <= 2; ++line)
+            for (int column : {MailListModel::ColumnSender, MailListModel::ColumnSubject, MailListModel::ColumnDate})
+                fetched << listCell(f, line, column).toString();
         f.window->BtnLogOut->click();
         const qsizetype firstLines = f.server.ReceivedLines().size();
 
@@ -672,6 +676,11 @@ private slots:
         QCOMPARE(listCell(f, 1, M::ColumnDate).toString(),
                  ShortDateText(QDateTime(QDate(2026, 7, 1), QTime(0, 30), Qt::UTC), QDateTime::currentDateTime()));
         QCOMPARE(listCell(f, 2, M::ColumnSender).toString(), u"hana@example.jp"_qs);
+        QStringList shown;  // the cached rows as the pass showed them
+        for (int line = 1; line <= 2; ++line)
+            for (int column : {M::ColumnSender, M::ColumnSubject, M::ColumnDate})
+                shown << listCell(f, line, column).toString();
+        QCOMPARE(shown, fetched);
         QCOMPARE(listCell(f, 3, M::ColumnSubject).toString(), u"three"_qs);
         for (int line = 1; line <= 3; ++line)  // the marks are beside the line text, never in it
             QCOMPARE(f.window->LstMail->LineText(line), u"%1 %2"_qs.arg(line).arg(line * 100));
