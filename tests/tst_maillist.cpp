@@ -68,7 +68,8 @@ FakeServer::Script expectTop(int number)
 }
 
 const QByteArray NoCapa = "-ERR unknown command\r\n";
-const QByteArray Capa = "+OK\r\nTOP\r\nUSER\r\nPIPELINING\r\nUIDL\r\n.\r\n";
+// Without UIDL: these listings ask for no unique ids.
+const QByteArray Capa = "+OK\r\nTOP\r\nUSER\r\nPIPELINING\r\n.\r\n";
 
 // 2026-07-01 09:30 in Tokyo, as the columns should show it.
 const QByteArray TokyoDate = "Date: Wed, 1 Jul 2026 09:30:00 +0900 (JST)";

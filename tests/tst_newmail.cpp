@@ -6,10 +6,12 @@
 #include "Codes.h"
 #include "EventWait.h"
 #include "FakeServer.h"
+#include "FrmHead.h"
 #include "MailCheck.h"
 #include "MailboxFixture.h"
 #include "NewMailTray.h"
 #include "HeaderSummary.h"
+#include "MailSummary.h"
 #include "Pop3Capabilities.h"
 #include "SeenMails.h"
 #include "TestSupport.h"
@@ -20,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -78,6 +81,57 @@ QString uidlAnswer(const QStringList &uids)
 QString topAnswer(int number, const QString &headerLines)
 {
     return u"< TOP "_qs + QString::number(number) + u" 0\n> +OK\n"_qs + headerLines + u">> \\r\\n\n> .\n"_qs;
+}
+
+// The window's user listing of mails 1 to `count` (sizes n*100) after the
+// login, with CAPA answered by a server with or without UIDL (and PIPELINING).
+QString userListing(int count, bool uidl)
+{
+    QString text = MailboxFixture::LoginScript() + u"< LIST \n> +OK\n"_qs;
+    for (int n = 1; n <= count; ++n)
+        text += u"> %1 %2\n"_qs.arg(n).arg(n * 100);
+    return text + u"> .\n< CAPA\n> +OK\n> TOP\n> PIPELINING\n"_qs + (uidl ? u"> UIDL\n"_qs : QString()) + u"> .\n"_qs;
+}
+
+// A TOP n 0 answer of these header lines (without its command line).
+QString headerOnly(const QString &headerLines)
+{
+    return u"> +OK\n"_qs + headerLines + u">> \\r\\n\n> .\n"_qs;
+}
+
+const QString MailOneHeader = u"> From: =?ISO-2022-JP?B?GyRCOzNFRBsoQg==?= <yamada@example.jp>\n"
+                              "> Subject: =?UTF-8?B?5LiA6YCa55uuIPCfmIA=?=\n> Date: Wed, 1 Jul 2026 09:30:00 +0900\n"_qs;
+const QString MailTwoHeader = u"> From: hana@example.jp\n> Subject: two\n> Date: 1 Jan 00 00:00 GMT\n"_qs;
+const QString Logout = u"< QUIT\n> +OK bye\nclose\n"_qs;
+
+// The pipelined header pass of mails 2 and 1 of the first listing.
+QString firstPass()
+{
+    return u"< TOP 2 0\n< TOP 1 0\npause 100\nidle\n"_qs + headerOnly(MailTwoHeader) + headerOnly(MailOneHeader);
+}
+
+// Column `column` of line `line` of the window's list, in `role`.
+QVariant listCell(const MailboxFixture &f, int line, int column, int role = Qt::DisplayRole)
+{
+    const MailListModel *model = f.window->LstMail->Model();
+    return model->data(model->index(model->RowOfLine(line), column), role);
+}
+
+bool shownNew(const MailboxFixture &f, int line)
+{
+    const bool mark = listCell(f, line, MailListModel::ColumnNew).toString() == u"新"_qs;
+    const bool bold = listCell(f, line, MailListModel::ColumnSubject, Qt::FontRole).value<QFont>().bold();
+    if (mark != bold)
+        qWarning("line %d: the mark and the bold face disagree", line);
+    return mark && bold;
+}
+
+// Logs the window in on the next connection, lists, and waits for the header pass to end.
+void listInTheWindow(MailboxFixture &f)
+{
+    f.Login(f.server.HostText());
+    f.window->BtnMail->click();
+    QVERIFY(WaitUntil([&] { return !f.window->Engine->HeaderPassRunning(); }, 5000));
 }
 
 } // namespace
@@ -571,6 +625,146 @@ private slots:
         QCOMPARE(f.Body(), body);
         QCOMPARE(f.LoggedIn(), loggedIn);
         QVERIFY(f.Log().contains(u"UIDL\r\n"_qs + (loggedIn ? u"+OK 2 messages"_qs : u"-ERR unknown command"_qs)));
+    }
+
+    // Two sessions of the window with a mail delivered between them: the
+    // second listing marks exactly that mail new (bold and "新"), asks only for
+    // its header, and shows the others from the cache, every character kept.
+    // A server without UIDL: no marks, no store, every header fetched.
+    void windowNewMarksOverTwoSessions_data()
+    {
+        QTest::addColumn<bool>("uidl");
+        QTest::newRow("UIDL") << true;
+        QTest::newRow("no UIDL") << false;
+    }
+    void windowNewMarksOverTwoSessions()
+    {
+        QFETCH(bool, uidl);
+        MailboxFixture f("[POP3]\r\nTimeout=5\r\n");
+        const QString uids = uidl ? uidlAnswer({u"a"_qs, u"b"_qs}) : QString();
+        f.server.AddConnection(userListing(2, uidl) + uids + firstPass() + Logout);
+        listInTheWindow(f);
+        QCOMPARE(f.server.Failure(), QString());
+        QCOMPARE(shownNew(f, 1), uidl);  // nothing seen yet
+        QCOMPARE(shownNew(f, 2), uidl);
+        QVERIFY(!shownNew(f, 0));
+        QCOMPARE(listCell(f, 0, MailListModel::ColumnNumber).toString(), u"ﾒｲﾙ一覧"_qs);
+        QStringList fetched;
+        for (int line = 1; line <= 2; ++line)
+            for (int column : {MailListModel::ColumnSender, MailListModel::ColumnSubject, MailListModel::ColumnDate})
+                fetched << listCell(f, line, column).toString();
+        f.window->BtnLogOut->click();
+        const qsizetype firstLines = f.server.ReceivedLines().size();
+
+        // Mail 3 arrived.
+        const QString secondPass = uidl ? uidlAnswer({u"a"_qs, u"b"_qs, u"c"_qs}) + u"< TOP 3 0\n"_qs
+                                              + headerOnly(u"> Subject: three\n"_qs)
+                                        : u"< TOP 3 0\n< TOP 2 0\n< TOP 1 0\npause 100\nidle\n"_qs
+                                              + headerOnly(u"> Subject: three\n"_qs) + headerOnly(MailTwoHeader)
+                                              + headerOnly(MailOneHeader);
+        f.server.AddConnection(userListing(3, uidl) + secondPass + Logout);
+        listInTheWindow(f);
+        QCOMPARE(f.server.Failure(), QString());
+        const QStringList second = f.server.ReceivedLines().mid(firstLines);
+        QCOMPARE(second.filter(u"TOP"_qs).size(), uidl ? 1 : 3);
+        QVERIFY(!shownNew(f, 1));
+        QVERIFY(!shownNew(f, 2));
+        QCOMPARE(shownNew(f, 3), uidl);
+        using M = MailListModel;
+        QCOMPARE(listCell(f, 1, M::ColumnSender).toString(), u"山田"_qs);
+        QCOMPARE(listCell(f, 1, M::ColumnSubject).toString(), u"一通目 😀"_qs);
+        QCOMPARE(listCell(f, 1, M::ColumnDate).toString(),
+                 ShortDateText(QDateTime(QDate(2026, 7, 1), QTime(0, 30), Qt::UTC), QDateTime::currentDateTime()));
+        QCOMPARE(listCell(f, 2, M::ColumnSender).toString(), u"hana@example.jp"_qs);
+        QStringList shown;  // the cached rows as the pass showed them
+        for (int line = 1; line <= 2; ++line)
+            for (int column : {M::ColumnSender, M::ColumnSubject, M::ColumnDate})
+                shown << listCell(f, line, column).toString();
+        QCOMPARE(shown, fetched);
+        QCOMPARE(listCell(f, 3, M::ColumnSubject).toString(), u"three"_qs);
+        for (int line = 1; line <= 3; ++line)  // the marks are beside the line text, never in it
+            QCOMPARE(f.window->LstMail->LineText(line), u"%1 %2"_qs.arg(line).arg(line * 100));
+        // Sorted by the mark: the new mail first, the heading still on top.
+        f.window->LstMail->SortBy(M::ColumnNew, Qt::AscendingOrder);
+        QCOMPARE(f.window->LstMail->Model()->LineOfRow(0), 0);
+        QCOMPARE(f.window->LstMail->Model()->LineOfRow(1), uidl ? 3 : 1);
+        const QString key = SeenMails::MailboxKey(u"taro"_qs, f.server.HostText());
+        QCOMPARE(QFile::exists(SeenMails::PathFor(key)), uidl);
+        if (uidl) {  // the store holds this listing, seen, with every header
+            const SeenMails stored = SeenMails::Load(SeenMails::PathFor(key), key);
+            QCOMPARE(stored.Mails().size(), size_t(3));
+            QCOMPARE(stored.NewCount(), 0);
+            QCOMPARE(stored.Find("c")->header->subject, u"three"_qs);
+        }
+        f.window->BtnLogOut->click();
+        QVERIFY(f.server.Finished());
+    }
+
+    // A timed check between two listings of the user: the mail it found stays
+    // new for the user's next listing, whose header comes from the check's
+    // cache (no TOP at all); that listing clears the tray.
+    void timedCheckBetweenListingsMarksNothingSeen()
+    {
+        MailboxFixture f("[POP3]\r\nTimeout=5\r\n");
+        f.server.AddConnection(userListing(2, true) + uidlAnswer({u"a"_qs, u"b"_qs}) + firstPass() + Logout);
+        listInTheWindow(f);
+        f.window->BtnLogOut->click();
+        f.server.AddConnection(CheckLogin + uidlAnswer({u"a"_qs, u"b"_qs, u"c"_qs})
+                               + topAnswer(3, u"> Subject: three\n"_qs) + Logout);
+        QSignalSpy finished(f.window->TimedCheck, &MailCheck::Finished);
+        f.window->TimedCheck->Start({f.server.HostText(), u"taro"_qs, u"secret pw"_qs, ConnectionSecurity::None}, 5);
+        QVERIFY(WaitUntil([&] { return finished.count() > 0; }, 10000));
+        QCOMPARE(f.window->TimedCheck->LastResult().failure, QString());
+        QCOMPARE(f.window->Tray->NewCount(), 1);
+        const qsizetype before = f.server.ReceivedLines().size();
+        f.server.AddConnection(userListing(3, true) + uidlAnswer({u"a"_qs, u"b"_qs, u"c"_qs}) + Logout);
+        listInTheWindow(f);
+        QCOMPARE(f.server.Failure(), QString());
+        QCOMPARE(f.server.ReceivedLines().mid(before).filter(u"TOP"_qs), QStringList());
+        QVERIFY(!shownNew(f, 1));
+        QVERIFY(!shownNew(f, 2));
+        QVERIFY(shownNew(f, 3));
+        QCOMPARE(listCell(f, 3, MailListModel::ColumnSubject).toString(), u"three"_qs);
+        QCOMPARE(f.window->Tray->NewCount(), 0);
+        f.window->BtnLogOut->click();
+        QVERIFY(f.server.Finished());
+    }
+
+    // The header-condition pass, the To: pass and delete on a list with new
+    // marks, sorted: the marks of the passes and of delete go into the line
+    // text, the passes skip what is checked and the message numbers are read
+    // from it, and the new marks stay in their column.
+    void checkPassesAndDeleteOnTheNewList()
+    {
+        MailboxFixture f("[POP3]\r\nTimeout=5\r\n");
+        f.server.AddConnection(userListing(2, true) + uidlAnswer({u"a"_qs, u"b"_qs}) + firstPass()
+                               + u"< TOP 1 1\n>> +OK\\r\\nSubject: Sale\\r\\n\\r\\n.\\r\\n\n"
+                                 "< TOP 2 1\n>> +OK\\r\\nSubject: other\\r\\n\\r\\n.\\r\\n\n"
+                                 "< TOP 2 1\n>> +OK\\r\\nTo: two@x.jp\\r\\n\\r\\n.\\r\\n\n< DELE 2\n> +OK deleted\n"_qs);
+        listInTheWindow(f);
+        f.window->LstMail->SortBy(MailListModel::ColumnSubject, Qt::DescendingOrder);
+        f.window->LstHead->addItem(u"Subject: Sale"_qs);
+        f.window->LstHead->setCurrentRow(0);
+        Prompts::SetModalRunner([](QDialog *d) {
+            auto *head = qobject_cast<FrmHead *>(d);
+            head->EdtMark->setText(u"!"_qs);
+            head->BtnOK->click();
+            return 1;
+        });
+        f.window->LstHead_DblClick();
+        Prompts::SetModalRunner(nullptr);
+        QCOMPARE(f.window->LstMail->LineText(1), u"1 100 !"_qs);
+        f.window->LstMail_DblClick();
+        f.window->LstMail->setCurrentRow(2);
+        f.window->BtnDel->click();
+        QCOMPARE(f.server.Failure(), QString());
+        QVERIFY(f.server.Finished());
+        QCOMPARE(f.window->LstMail->LineText(1), u"1 100 !"_qs);
+        QCOMPARE(f.window->LstMail->LineText(2), u"2 200 two@x.jp *"_qs);
+        QVERIFY(FrmPOP3::IsChecked(f.window->LstMail->LineText(1)));
+        QVERIFY(shownNew(f, 1));
+        QVERIFY(shownNew(f, 2));
+        QCOMPARE(listCell(f, 2, MailListModel::ColumnSubject).toString(), u"two"_qs);
     }
 };
 

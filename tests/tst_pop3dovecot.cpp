@@ -4,6 +4,9 @@
 #include "JapaneseMails.h"
 #include "MailboxFixture.h"
 #include "MailSummary.h"
+#include "TcpRelay.h"
+
+#include <QFont>
 
 #include <QTest>
 
@@ -211,6 +214,59 @@ private slots:
         QVERIFY(f.window->LstMail->LineText(1).endsWith(u" taro@example.jp"_qs));
         QVERIFY(f.window->LstMail->LineText(2).endsWith(u" taro@example.jp"_qs));
         QCOMPARE(f.env.boxes.size(), 1);
+    }
+
+    // Two sessions with a mail delivered between them, on a server with UIDL
+    // and PIPELINING: the second listing marks exactly the new mail (bold and
+    // "新"), asks for its header only (the wire shows one TOP), and shows the
+    // others' sender, subject and date from the cache.
+    void newMarksOverTwoSessions()
+    {
+        DovecotServer dovecot;
+        QVERIFY2(dovecot.StartError().isEmpty(), qPrintable(dovecot.StartError()));
+        dovecot.AddMail(QStringLiteral("1.mail"), "From: =?UTF-8?B?5bGx55Sw?= <yamada@example.jp>\r\n"
+                                                  "Subject: =?UTF-8?B?5LiA6YCa55uuIPCfmIA=?=\r\n"
+                                                  "Date: Wed, 1 Jul 2026 09:30:00 +0900\r\n\r\nbody\r\n");
+        TcpRelay relay(dovecot.Port());
+        MailboxFixture f("[POP3]\r\nTimeout=20\r\n");
+        const MailListModel *model = f.window->LstMail->Model();
+        const auto cell = [&](int line, int column, int role = Qt::DisplayRole) {
+            return model->data(model->index(model->RowOfLine(line), column), role);
+        };
+        const auto isNew = [&](int line) {
+            return cell(line, MailListModel::ColumnNew).toString() == u"新"_qs
+                   && cell(line, MailListModel::ColumnSender, Qt::FontRole).value<QFont>().bold();
+        };
+        const auto session = [&] {
+            f.Login(relay.HostText(), DovecotServer::User, DovecotServer::Password);
+            f.window->BtnMail->click();
+            QVERIFY(WaitUntil([&] { return !f.window->Engine->HeaderPassRunning(); }, 20000));
+            QVERIFY(f.LoggedIn());
+        };
+        session();
+        QVERIFY(f.window->Engine->Uidl);
+        QCOMPARE(f.window->LstMail->count(), 2);
+        QVERIFY(isNew(1));
+        f.window->BtnLogOut->click();
+        dovecot.AddMail(QStringLiteral("2.mail"), "From: jiro@example.jp\r\nSubject: three\r\n\r\nbody\r\n");
+        const qsizetype sent = relay.FromClients().size();
+        session();
+        QCOMPARE(f.window->LstMail->count(), 3);
+        const QList<QByteArray> commands = relay.FromClients().mid(sent).split('\n');
+        QStringList tops;
+        for (const QByteArray &command : commands)
+            if (command.startsWith("TOP "))
+                tops << QString::fromLatin1(command.trimmed());
+        QCOMPARE(tops, QStringList{u"TOP 2 0"_qs});
+        QVERIFY(!isNew(1));
+        QVERIFY(isNew(2));
+        QCOMPARE(cell(1, MailListModel::ColumnSender).toString(), u"山田"_qs);
+        QCOMPARE(cell(1, MailListModel::ColumnSubject).toString(), u"一通目 😀"_qs);
+        QCOMPARE(cell(1, MailListModel::ColumnDate).toString(),
+                 ShortDateText(QDateTime(QDate(2026, 7, 1), QTime(0, 30), Qt::UTC), QDateTime::currentDateTime()));
+        QCOMPARE(cell(2, MailListModel::ColumnSubject).toString(), u"three"_qs);
+        QVERIFY(listLines(f.window->LstMail)[2].startsWith(u"2 "_qs));
+        f.window->BtnLogOut->click();
     }
 };
 

@@ -6,6 +6,7 @@
 #include "Address.h"
 #include "Codes.h"
 #include "JapaneseDecode.h"
+#include "MailSummary.h"
 
 #include <mutex>
 
@@ -100,8 +101,7 @@ HeaderSummary SummariseHeader(QByteArrayView headerBlock)
         summary.sender = fromText;
     summary.subject = DecodeHeaderValue(subject);
     summary.date = DecodeHeaderValue(date);
-    summary.instant = QDateTime::fromString(summary.date, Qt::RFC2822Date);
-    if (!summary.instant.isValid())
-        summary.instant = QDateTime();
+    // Read as the mail list reads a date, so that a cached row shows what the pass showed.
+    summary.instant = ParseMailDate(summary.date);
     return summary;
 }

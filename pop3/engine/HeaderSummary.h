@@ -21,7 +21,7 @@ struct HeaderSummary {
     QString sender;
     QString subject;
     QString date;       // the Date: value as written
-    QDateTime instant;  // that date, when it reads as one (RFC 5322); invalid otherwise
+    QDateTime instant;  // that date, when it reads as one (ParseMailDate); invalid otherwise
     bool operator==(const HeaderSummary &) const = default;
 };
 

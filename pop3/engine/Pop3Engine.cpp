@@ -126,6 +126,7 @@ void Pop3Engine::StartConnect(const QString &host, int port, bool tlsFromStart, 
     plainDropped_ = false;
     CapabilitiesKnown = false;
     Pipelining = false;
+    Uidl = false;
     Encrypted = false;
     socket_->SetTls(tlsFromStart);
     socket_->SetPinnedFingerprint(pin);
@@ -408,8 +409,13 @@ void Pop3Engine::endAnswer()
     if (answerCommand_ == CmdCapa) {
         CapabilitiesKnown = true;
         for (const QByteArray &line : std::as_const(Capabilities))
-            if (line.split(' ').first().toUpper() == "PIPELINING")
+        {
+            const QByteArray name = line.split(' ').first().toUpper();
+            if (name == "PIPELINING")
                 Pipelining = true;
+            else if (name == "UIDL")
+                Uidl = true;
+        }
     } else if (answerCommand_ != CmdList && answerCommand_ != CmdUidl) {
         mailText_.End();
         if (answerCommand_ == CmdRetr) {

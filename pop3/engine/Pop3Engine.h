@@ -169,6 +169,7 @@ public:
     void AskCapabilities();
     bool CapabilitiesKnown = false;
     bool Pipelining = false;
+    bool Uidl = false;  // CAPA lists UIDL: the list may ask for the unique ids
     QByteArrayList Capabilities;  // the lines of the answer
     static constexpr qsizetype MaxCapabilities = qsizetype(64) << 10;
 

@@ -8,6 +8,7 @@ void Pop3Engine::AskCapabilities()
 {
     Capabilities.clear();
     Pipelining = false;
+    Uidl = false;
     CommandStep("CAPA\r\n", QStringLiteral("CAPA\r\n"), CmdCapa, QStringLiteral("CAPA コマンド送信"));
     WaitAnswerComplete();
     CapabilitiesKnown = true;

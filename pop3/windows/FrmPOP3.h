@@ -17,6 +17,7 @@
 #include "MultiLineBox.h"
 #include "NewMailTray.h"
 #include "Pop3Engine.h"
+#include "SeenMails.h"
 #include "SocketControl.h"
 
 #include <QLabel>
@@ -172,6 +173,11 @@ private:
     void fetchVisibleHeaders();
     // Stops the header pass for a button; false (the error shown) when its answers never came.
     bool stopHeaderPass();
+    // After LIST and UIDL, the user's own listing: the new marks and the cached
+    // headers from the mails-seen store, whose listing this one becomes, all seen.
+    void markNewMails();
+    // Writes the store; a failure goes to the status line, the old file stays.
+    void saveSeenMails();
     void Form_Load();
     void Form_Unload();
     void BtnEdtCls_Click();
@@ -180,4 +186,7 @@ private:
     qint64 testIntervalMs_ = 0;
     class QTimer *headerTimer_ = nullptr;
     QString fetchError_;  // a file error met while the answer arrived
+    std::optional<SeenMails> seen_;  // the mailbox's store while its listing is on screen
+    QString seenPath_;
+    bool seenChanged_ = false;       // headers cached since the last save
 };

@@ -2,9 +2,24 @@
 // after LIST with TOP n 0, newest first, and for lines scrolled into view.
 #include "FrmPOP3.h"
 
+#include "HeaderSummary.h"
 #include "MailSummary.h"
 #include "ModPOP3.h"
 #include "Prompts.h"
+#include "TextFile.h"
+
+#include <QHash>
+
+namespace {
+
+// The store's cached header as the list shows it. The two types read a header
+// each their own way; the store's decoding (GMime) is what it cached.
+MailSummary listedSummary(const HeaderSummary &cached)
+{
+    return MailSummary{cached.sender, cached.subject, cached.instant};
+}
+
+} // namespace
 
 void FrmPOP3::startHeaderPass()
 {
@@ -58,10 +73,62 @@ bool FrmPOP3::stopHeaderPass()
     }
 }
 
+void FrmPOP3::markNewMails()
+{
+    const QString key = SeenMails::MailboxKey(ModPOP3::LoginUser, ModPOP3::LoginServer);
+    seenPath_ = SeenMails::PathFor(key);
+    QString problem;
+    SeenMails store = SeenMails::Load(seenPath_, key, &problem);
+    MailListModel *model = LstMail->Model();
+    QHash<quint32, int> lineOf;
+    lineOf.reserve(model->Count());
+    for (int line = 1; line < model->Count(); ++line)
+        if (const quint32 number = model->Rows().Number(line); number != 0 && !lineOf.contains(number))
+            lineOf.insert(number, line);
+    std::vector<MailListModel::Known> known;
+    for (SeenMails::Row &row : store.Classify(Engine->Uids.Entries())) {
+        const auto found = lineOf.constFind(row.number);
+        if (found == lineOf.cend())
+            continue;
+        std::optional<MailSummary> summary;
+        if (row.header)
+            summary = listedSummary(*row.header);
+        known.push_back({*found, row.isNew, std::move(summary)});
+    }
+    model->TakeKnown(std::move(known));
+    // The user sees this listing: every mail of it is seen from now on.
+    store.TakeListing(Engine->Uids.Entries(), true);
+    seen_ = std::move(store);
+    saveSeenMails();
+    Tray->Clear();
+    if (!problem.isEmpty())
+        SetStatus(problem);
+}
+
+void FrmPOP3::saveSeenMails()
+{
+    if (!seen_)
+        return;
+    seenChanged_ = false;
+    try {
+        seen_->Save(seenPath_);
+    } catch (const FileError &e) {
+        SetStatus(QString::fromStdString(e.what()));
+    }
+}
+
 void FrmPOP3::HeaderArrived(int line, const QByteArray &header)
 {
-    if (line > 0 && line < LstMail->count())
-        LstMail->Model()->SetSummary(line, MailSummary::FromHeader(header));
+    if (line <= 0 || line >= LstMail->count())
+        return;
+    LstMail->Model()->SetSummary(line, MailSummary::FromHeader(header));
+    if (seen_) {
+        const QByteArray uid = Engine->Uids.UidOf(LstMail->Model()->Rows().Number(line));
+        if (!uid.isEmpty() && seen_->Find(uid)) {
+            seen_->SetHeader(uid, SummariseHeader(header));
+            seenChanged_ = true;
+        }
+    }
 }
 
 void FrmPOP3::HeaderRefused(int line)
@@ -74,4 +141,6 @@ void FrmPOP3::HeaderRefused(int line)
 void FrmPOP3::HeaderPassEnded()
 {
     LstMail->Model()->ForgetAskedHeaders();
+    if (seenChanged_)
+        saveSeenMails();
 }

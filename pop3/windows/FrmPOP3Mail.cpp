@@ -118,6 +118,7 @@ void FrmPOP3::BtnMail_Click()
     try {
         Engine->StopHeaderPass();
         DisableButtons();
+        seen_.reset();
         LstMail->clear();
         LstMail->addItem(MailListHeading);
         Engine->CommandStep("LIST \r\n", QStringLiteral("LIST \r\n"), CmdList,
@@ -126,6 +127,13 @@ void FrmPOP3::BtnMail_Click()
         // Whether the headers may be asked for in batches.
         if (ModPOP3::ListHeaders && Engine->LoggedIn && !Engine->CapabilitiesKnown && Engine->SessionEnd.isEmpty())
             Engine->AskCapabilities();
+        // The unique ids, for the new marks: only of a server that lists UIDL,
+        // as a refusal would end the session.
+        if (ModPOP3::ListHeaders && Engine->LoggedIn && Engine->Uidl && Engine->SessionEnd.isEmpty()) {
+            Engine->ListUniqueIds();
+            if (Engine->LoggedIn && Engine->SessionEnd.isEmpty())
+                markNewMails();
+        }
         LstMail->setFocus();
         caretsToEnd();
         EnableButtons();

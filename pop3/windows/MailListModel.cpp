@@ -1,6 +1,7 @@
 #include "MailListModel.h"
 
 #include <QCollator>
+#include <QFont>
 #include <QLocale>
 
 #include <algorithm>
@@ -23,6 +24,13 @@ QVariant MailListModel::data(const QModelIndex &index, int role) const
         return {};
     if (role == Qt::TextAlignmentRole && index.column() == ColumnNumber)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::FontRole) {
+        if (!IsNew(LineOfRow(index.row())))
+            return {};
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != Qt::ToolTipRole)
         return {};
     const int line = LineOfRow(index.row());
@@ -36,6 +44,8 @@ QVariant MailListModel::data(const QModelIndex &index, int role) const
             return blank < 0 ? text : text.left(blank);
         return blank < 0 ? QString() : text.mid(blank + 1);
     }
+    if (index.column() == ColumnNew)
+        return IsNew(line) ? u"新"_qs : QString();
     const MailSummary *summary = Summary(line);
     if (!summary)
         return {};
@@ -54,7 +64,7 @@ QVariant MailListModel::headerData(int section, Qt::Orientation orientation, int
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const char16_t *const titles[] = {u"番号", u"ｻｲｽﾞ", u"差出人", u"件名", u"日付"};
+    static const char16_t *const titles[] = {u"番号", u"ｻｲｽﾞ", u"差出人", u"件名", u"日付", u"新"};
     return section >= 0 && section < ColumnCount ? QString::fromUtf16(titles[section]) : QString();
 }
 
@@ -71,6 +81,30 @@ void MailListModel::SetSummary(int line, MailSummary summary)
     summaries_.insert(line, std::move(summary));
     const int row = RowOfLine(line);
     emit dataChanged(index(row, ColumnSender), index(row, ColumnDate));
+}
+
+void MailListModel::SetNew(int line, bool isNew)
+{
+    rows_.SetFlags(line, quint16(isNew ? rows_.Flags(line) | NewFlag : rows_.Flags(line) & ~NewFlag));
+    const int row = RowOfLine(line);
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+void MailListModel::TakeKnown(std::vector<Known> known)
+{
+    if (known.empty())
+        return;
+    for (Known &k : known) {
+        if (k.line <= 0 || k.line >= rows_.Count())
+            continue;
+        const quint16 flags = rows_.Flags(k.line);
+        rows_.SetFlags(k.line, quint16(k.isNew ? flags | NewFlag : flags & ~NewFlag));
+        if (k.summary) {
+            SetHeaderState(k.line, HeaderDone);
+            summaries_.insert(k.line, std::move(*k.summary));
+        }
+    }
+    emit dataChanged(index(0, 0), index(rows_.Count() - 1, columnCount() - 1));
 }
 
 const MailSummary *MailListModel::Summary(int line) const
@@ -142,6 +176,8 @@ void MailListModel::SortBy(int column, Qt::SortOrder order)
             byKey([this](quint32 line) { return rows_.Number(int(line)); }, numberLess);
         } else if (sortColumn_ == ColumnSize) {
             byKey([this](quint32 line) { return rows_.Size(int(line)); }, numberLess);
+        } else if (sortColumn_ == ColumnNew) {  // new first
+            byKey([this](quint32 line) { return !IsNew(int(line)); }, numberLess);
         } else if (sortColumn_ == ColumnDate) {
             std::vector<qint64> instants(count, std::numeric_limits<qint64>::min());
             for (auto it = summaries_.cbegin(); it != summaries_.cend(); ++it)

@@ -18,10 +18,13 @@
 #include <QHash>
 #include <QStringList>
 
+#include <optional>
+#include <vector>
+
 class MailListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { ColumnNumber, ColumnSize, ColumnSender, ColumnSubject, ColumnDate, ColumnCount };
+    enum Column { ColumnNumber, ColumnSize, ColumnSender, ColumnSubject, ColumnDate, ColumnNew, ColumnCount };
 
     using QAbstractTableModel::QAbstractTableModel;
 
@@ -55,9 +58,21 @@ public:
     // Lines asked for and not answered go back to not asked.
     void ForgetAskedHeaders();
     void SetSummary(int line, MailSummary summary);
+    // A mail the user has not seen in a listing before: bold, and "新" in ColumnNew.
+    bool IsNew(int line) const { return rows_.Flags(line) & NewFlag; }
+    void SetNew(int line, bool isNew);
+    // What the mails-seen store knows of lines of a listing, in one change of the
+    // view: whether each is new, and its cached header (the pass then skips it).
+    struct Known {
+        int line;
+        bool isNew;
+        std::optional<MailSummary> summary;
+    };
+    void TakeKnown(std::vector<Known> known);
     const MailSummary *Summary(int line) const;
 
 private:
+    static constexpr quint16 NewFlag = 4;
     MailRows rows_;
     QHash<int, MailSummary> summaries_;
     std::vector<quint32> order_;     // line of each row; empty in the server's order

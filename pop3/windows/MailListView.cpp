@@ -23,6 +23,8 @@ MailListView::MailListView(QWidget *parent) : QTableView(parent), model_(new Mai
     horizontalHeader()->setStretchLastSection(false);
     horizontalHeader()->setHighlightSections(false);
     setColumnWidths();
+    // The new mark is drawn first, before the number; the columns keep their order in the model.
+    horizontalHeader()->moveSection(MailListModel::ColumnNew, 0);
     // A click on a column heading sorts by it, a second click the other way.
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setSortIndicatorShown(true);
@@ -60,6 +62,7 @@ void MailListView::setColumnWidths()
     setColumnWidth(MailListModel::ColumnSender, m.averageCharWidth() * 20);
     setColumnWidth(MailListModel::ColumnSubject, m.averageCharWidth() * 48);
     setColumnWidth(MailListModel::ColumnDate, m.horizontalAdvance(u"2027/12/31 23:59"_qs) + pad);
+    setColumnWidth(MailListModel::ColumnNew, m.horizontalAdvance(u"新"_qs) + pad);
 }
 
 void MailListView::addItems(const QStringList &lines)
