@@ -4,7 +4,8 @@
 Owns org.freedesktop.Notifications, answers Notify with a new id and appends
 each call, as one JSON line, to the file named by the first argument. A line
 "invoke ID" on standard input sends ActionInvoked(ID, "default"), as a click on
-the notice does. Prints "ready" once the name is owned.
+the notice does; a line "caps A,B,..." sets the capabilities it names and
+prints "caps". Prints "ready" once the name is owned.
 """
 import json
 import sys
@@ -22,6 +23,7 @@ class Recorder(dbus.service.Object):
         super().__init__(bus, "/org/freedesktop/Notifications")
         self.path = path
         self.next_id = 0
+        self.capabilities = ["actions", "body"]
 
     @dbus.service.method(IFACE, in_signature="susssasa{sv}i", out_signature="u")
     def Notify(self, app, replaces, icon, summary, body, actions, hints, timeout):
@@ -34,7 +36,7 @@ class Recorder(dbus.service.Object):
 
     @dbus.service.method(IFACE, in_signature="", out_signature="as")
     def GetCapabilities(self):
-        return ["actions", "body"]
+        return self.capabilities
 
     @dbus.service.method(IFACE, in_signature="", out_signature="ssss")
     def GetServerInformation(self):
@@ -64,6 +66,9 @@ def main():
         words = line.split()
         if len(words) == 2 and words[0] == "invoke":
             recorder.ActionInvoked(dbus.UInt32(int(words[1])), "default")
+        if len(words) == 2 and words[0] == "caps":
+            recorder.capabilities = words[1].split(",")
+            print("caps", flush=True)
         return True
 
     GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, on_input)

@@ -7,6 +7,7 @@
 // (about two minutes: a mail delivered after the first check is noticed by the
 // second, within 70 seconds).
 #include "CheckSettings.h"
+#include "DesktopNotice.h"
 #include "DovecotServer.h"
 #include "EventWait.h"
 #include "MailboxFixture.h"
@@ -152,6 +153,35 @@ private slots:
         f.window->hide();
         recorder.write("invoke " + QByteArray::number(second[u"id"_qs].toInt()) + "\n");
         QVERIFY(WaitUntil([&] { return f.window->isVisible(); }, 10000));
+    }
+
+    // A sender's markup in a subject is text: a service that reads markup in
+    // the body gets it escaped, one that does not gets it as it is.
+    void noticeBodyIsTextToEveryService_data()
+    {
+        QTest::addColumn<QByteArray>("capabilities");
+        QTest::addColumn<QString>("body");
+        const QString line = u"<a href=\"http://x.example/\">花子</a> & co: <b>件名</b>"_qs;
+        QTest::newRow("body markup") << QByteArray("actions,body,body-markup") << line.toHtmlEscaped();
+        QTest::newRow("plain body") << QByteArray("actions,body") << line;
+    }
+    void noticeBodyIsTextToEveryService()
+    {
+        QFETCH(QByteArray, capabilities);
+        QFETCH(QString, body);
+        recorder.write("caps " + capabilities + "\n");
+        QVERIFY(WaitUntil([&] { return recorder.canReadLine(); }, 5000));
+        QCOMPARE(recorder.readLine().trimmed(), QByteArray("caps"));
+        const qsizetype before = notices(recorded).size();
+        DesktopNotice notice;
+        notice.Show(u"新着 1 通"_qs, {u"<a href=\"http://x.example/\">花子</a> & co: <b>件名</b>"_qs});
+        QVERIFY(WaitUntil([&] { return notices(recorded).size() > before; }, 5000));
+        const QJsonObject shown = notices(recorded).last();
+        QCOMPARE(shown[u"summary"_qs].toString(), u"新着 1 通"_qs);
+        QCOMPARE(shown[u"body"_qs].toString(), body);
+        recorder.write("caps actions,body\n");
+        QVERIFY(WaitUntil([&] { return recorder.canReadLine(); }, 5000));
+        recorder.readLine();
     }
 };
 

@@ -25,6 +25,8 @@ private Q_SLOTS:
     void actionInvoked(uint id, const QString &action);
 
 private:
+    void notify(const QString &summary, const QString &body);
+
     uint lastId_ = 0;
     bool listening_ = false;
 };
