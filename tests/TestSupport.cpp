@@ -189,3 +189,21 @@ qint64 HeapBytes()
     const struct mallinfo2 info = mallinfo2();
     return qint64(info.uordblks + info.hblkhd);
 }
+
+qint64 PeakKiB()
+{
+    QFile status(u"/proc/self/status"_qs);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+void ResetPeak()
+{
+    QFile clear(u"/proc/self/clear_refs"_qs);
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}

@@ -114,3 +114,8 @@ inline constexpr int SanitizerFactor = 1;
 // bounds on what a data structure keeps; meaningless under AddressSanitizer,
 // whose allocator it does not see (the bounds are multiplied by SanitizerFactor).
 qint64 HeapBytes();
+
+// The peak resident size of this process in KiB (VmHWM), and its reset to the
+// present size, for bounds on what a whole fetch takes at its worst.
+qint64 PeakKiB();
+void ResetPeak();

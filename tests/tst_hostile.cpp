@@ -16,25 +16,6 @@
 
 namespace {
 
-// The peak resident size of this process in KiB, and its reset to the present size.
-qint64 peakKiB()
-{
-    QFile status(u"/proc/self/status"_qs);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile clear(u"/proc/self/clear_refs"_qs);
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
 constexpr qint64 MemoryBoundKiB = 64 * 1024;
 
 const QString SmtpBody = u"本文 ｶﾅ"_qs;
@@ -129,13 +110,13 @@ private slots:
         SendingFixture f("Timeout=1\r\n");
         f.server.AddConnection(script);
         f.Fill(u"hana@y.jp"_qs, u"taro@x.jp"_qs, u"件名"_qs, SmtpBody);
-        resetPeak();
-        const qint64 before = peakKiB();
+        ResetPeak();
+        const qint64 before = PeakKiB();
         QElapsedTimer t;
         t.start();
         f.window->BtnSend->click();
         QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
-        QVERIFY2(peakKiB() - before < MemoryBoundKiB * SanitizerFactor, qPrintable(QString::number(peakKiB() - before)));
+        QVERIFY2(PeakKiB() - before < MemoryBoundKiB * SanitizerFactor, qPrintable(QString::number(PeakKiB() - before)));
         QVERIFY(!f.env.boxes.isEmpty());
         const Prompts::Box box = f.env.boxes.last();
         QCOMPARE(box.icon, Prompts::Icon::Warning);
@@ -224,13 +205,13 @@ private slots:
         QFETCH(QString, message);
         MailboxFixture f("[POP3]\r\nTimeout=1\r\nListHeaders=0\r\n");
         f.server.AddConnection(pop3UpTo(procedure) + script);
-        resetPeak();
-        const qint64 before = peakKiB();
+        ResetPeak();
+        const qint64 before = PeakKiB();
         QElapsedTimer t;
         t.start();
         runPop3(f, procedure);
         QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
-        QVERIFY2(peakKiB() - before < MemoryBoundKiB * SanitizerFactor, qPrintable(QString::number(peakKiB() - before)));
+        QVERIFY2(PeakKiB() - before < MemoryBoundKiB * SanitizerFactor, qPrintable(QString::number(PeakKiB() - before)));
         QVERIFY2(f.env.boxes.size() == 1, qPrintable(f.env.BoxTexts().join(u" | "_qs)));
         QCOMPARE(f.env.boxes[0].icon, Prompts::Icon::Warning);
         QVERIFY2(f.env.boxes[0].text.contains(message), qPrintable(f.env.boxes[0].text));
@@ -451,13 +432,13 @@ private slots:
         QString error;
         QVERIFY(engine.WaitConnect(&error));
         engine.WaitReceive();
-        resetPeak();
-        const qint64 before = peakKiB();
+        ResetPeak();
+        const qint64 before = PeakKiB();
         QElapsedTimer t;
         t.start();
         engine.CommandStep("RETR 1\r\n", u"RETR 1\r\n"_qs, CmdRetr, u"RETR"_qs);
         engine.WaitAnswerComplete();
-        const qint64 usedKiB = peakKiB() - before;
+        const qint64 usedKiB = PeakKiB() - before;
         QCOMPARE(server.Failure(), QString());
         QVERIFY(server.Finished());
         QVERIFY2(usedKiB < 10 * SanitizerFactor * size / 1024, qPrintable(QString::number(usedKiB)));

@@ -19,25 +19,6 @@ namespace {
 
 constexpr qsizetype MiB = 1024 * 1024;
 
-// The peak resident size of this process in KiB, and its reset to the present size.
-qint64 peakKiB()
-{
-    QFile status(u"/proc/self/status"_qs);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile clear(u"/proc/self/clear_refs"_qs);
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
 FakeServer::Script fetchScript()
 {
     return FakeServer::Parse(MailboxFixture::LoginScript()
@@ -224,8 +205,8 @@ private slots:
         std::optional<DesktopPing> ping;
         if (QGuiApplication::platformName() == u"xcb")
             ping.emplace(quint32(f.window->winId()), 100);
-        resetPeak();
-        const qint64 before = peakKiB();
+        ResetPeak();
+        const qint64 before = PeakKiB();
         QElapsedTimer t;
         t.start();
         sinceTick.start();
@@ -241,7 +222,7 @@ private slots:
             QVERIFY(ping->Answered() >= 3);
             QVERIFY2(ping->LongestWaitMs() < 1000 * SanitizerFactor, qPrintable(QString::number(ping->LongestWaitMs())));
         }
-        const qint64 usedKiB = peakKiB() - before;
+        const qint64 usedKiB = PeakKiB() - before;
         qInfo("fetch %lld ms, peak %lld KiB above rest, longest gap %lld ms", qlonglong(t.elapsed()), usedKiB, longestGap);
         QCOMPARE(f.server.Failure(), QString());
         QVERIFY(f.env.boxes.isEmpty());
