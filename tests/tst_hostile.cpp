@@ -18,6 +18,19 @@ namespace {
 
 constexpr qint64 MemoryBoundKiB = 64 * 1024;
 
+// Logs in to the scripted server, lists, and fetches the first mail: how long the fetch took.
+qint64 timedFetch(MailboxFixture &f, const FakeServer::Script &script)
+{
+    f.server.AddConnection(script);
+    f.Login(f.server.HostText());
+    f.window->BtnMail->click();
+    f.window->LstMail->setCurrentRow(1);
+    QElapsedTimer t;
+    t.start();
+    f.window->BtnGetHead->click();
+    return t.elapsed();
+}
+
 const QString SmtpBody = u"本文 ｶﾅ"_qs;
 const QString SmtpBodyKept = u"本文 カナ"_qs;  // widened, without the signature
 
@@ -286,14 +299,8 @@ private slots:
             script.append({FakeServer::Step::Pause, {}, 100});
         }
         script.append(FakeServer::Step::send(".\r\n"));
-        f.server.AddConnection(script);
-        f.Login(f.server.HostText());
-        f.window->BtnMail->click();
-        f.window->LstMail->setCurrentRow(1);
-        QElapsedTimer t;
-        t.start();
-        f.window->BtnGetHead->click();
-        QVERIFY(t.elapsed() > 1500);
+        const qint64 elapsed = timedFetch(f, script);
+        QVERIFY(elapsed > 1500);
         QCOMPARE(f.server.Failure(), QString());
         QVERIFY(f.env.boxes.isEmpty());
         QVERIFY(f.LoggedIn());
@@ -312,14 +319,8 @@ private slots:
             script.append({FakeServer::Step::Pause, {}, 250});
         }
         script.append(FakeServer::Step::send(".\r\n"));
-        f.server.AddConnection(script);
-        f.Login(f.server.HostText());
-        f.window->BtnMail->click();
-        f.window->LstMail->setCurrentRow(1);
-        QElapsedTimer t;
-        t.start();
-        f.window->BtnGetHead->click();
-        QVERIFY2(t.elapsed() > 15000, qPrintable(QString::number(t.elapsed())));
+        const qint64 elapsed = timedFetch(f, script);
+        QVERIFY2(elapsed > 15000, qPrintable(QString::number(elapsed)));
         QCOMPARE(f.server.Failure(), QString());
         QVERIFY2(f.env.boxes.isEmpty(), qPrintable(f.env.BoxTexts().join(u" | "_qs)));
         QVERIFY(f.LoggedIn());
