@@ -255,15 +255,21 @@ void fetchRows(RatioTable &table, int runs, const QTemporaryDir &)
     oneLineFetchRows(table, runs);
 }
 
+// The tests' Dovecot with `count` short mails of MailA's header.
+void fillMailbox(DovecotServer &dovecot, int count)
+{
+    if (!dovecot.StartError().isEmpty())
+        qFatal("%s", qPrintable(dovecot.StartError()));
+    for (int i = 0; i < count; ++i)
+        dovecot.AddMail(QStringLiteral("%1.mail").arg(i, 6, 10, QLatin1Char('0')),
+                        MailA.left(MailA.indexOf("\n\n") + 2) + "body\n");
+}
+
 void listRows(RatioTable &table, int runs)
 {
     for (int count : {5000, 20000}) {
         DovecotServer dovecot;
-        if (!dovecot.StartError().isEmpty())
-            qFatal("%s", qPrintable(dovecot.StartError()));
-        for (int i = 0; i < count; ++i)
-            dovecot.AddMail(QStringLiteral("%1.mail").arg(i, 6, 10, QLatin1Char('0')),
-                            MailA.left(MailA.indexOf("\n\n") + 2) + "body\n");
+        fillMailbox(dovecot, count);
         MailboxFixture f(QByteArray("[POP3]\r\nTimeout=60\r\nListHeaders=0\r\n"));
         f.window->show();
         f.Login(dovecot.HostText(), DovecotServer::User, DovecotServer::Password);
@@ -374,11 +380,7 @@ void headerRows(RatioTable &table, int runs)
 {
     for (int count : {5000, 20000}) {
         DovecotServer dovecot;
-        if (!dovecot.StartError().isEmpty())
-            qFatal("%s", qPrintable(dovecot.StartError()));
-        for (int i = 0; i < count; ++i)
-            dovecot.AddMail(QStringLiteral("%1.mail").arg(i, 6, 10, QLatin1Char('0')),
-                            MailA.left(MailA.indexOf("\n\n") + 2) + "body\n");
+        fillMailbox(dovecot, count);
         std::vector<double> above, listingStalls, fillStalls;
         const auto medians = interleaved(runs, {
             [&] {
